@@ -1,0 +1,64 @@
+#include "app/root.hpp"
+
+#include "commands/config/config.hpp"
+#include "commands/server/groups.hpp"
+#include "commands/snapshots/groups.hpp"
+#include "commands/templates/template.hpp"
+
+const cli::CommandConfig &HalvoraCLI::configuration() {
+  static const cli::CommandConfig config = [] {
+    cli::CommandConfig c;
+    c.name = "zemk";
+    c.abstract = "Halvora CLI";
+    c.discussion = "Manage Halvora VMs from macOS, Windows or Linux.\n"
+                   "macOS supports local and remote connections.\n"
+                   "Windows and Linux are remote clients only; VMs run on the Mac.\n"
+                   "Disks and host devices also remain on the Mac.\n"
+                   "\n"
+                   "REMOTE SETUP\n"
+                   "On the Mac, keep Halvora running. In Settings > CLI, enable\n"
+                   "Enable CLI Server and External Access. Use a reachable Mac host name\n"
+                   "or IP (without a URL scheme), port, and server or scoped access token.\n"
+                   "\n"
+                   "Pass connection options after a command, or set environment variables:\n"
+                   "  ZEMK_SERVER     Mac host name or IP\n"
+                   "  ZEMK_PORT       Server port (default: 49152)\n"
+                   "  ZEMK_TOKEN      Access token (avoid putting tokens in arguments)\n"
+                   "  ZEMK_SECURE     1 for HTTPS (recommended), 0 for HTTP\n"
+                   "Environment variables apply to this terminal and processes started from it.\n"
+                   "Use --profile <name> for saved connections in ~/.zemkrc.\n"
+                   "\n"
+                   "HTTPS\n"
+                   "Windows and Linux require a certificate trusted by their TLS backend.\n"
+                   "On macOS only, --trust-certificate bypasses certificate verification.\n"
+                   "Installing the certificate is safer.\n"
+                   "Certificate export, fingerprint checks and trust instructions:\n"
+                   "  see Help > Command Line > HTTPS Certificates in Halvora on the Mac.\n"
+                   "\n"
+                   "Run 'zemk <command> --help' for command options.\n"
+                   "Run 'zemk mcp --help' for AI assistant setup.";
+    c.version = "2.0";
+    c.examples = {"list --server 192.168.1.20 --port 49152 --token YOUR_TOKEN --secure",
+                  "list --profile studio", "start ubuntu --profile studio",
+                  "config startup --help"};
+    // The order is the order of the root help's command list.
+    c.subcommands = {
+        cli::spec<Images>(),
+        cli::spec<Snapshot>(),
+        cli::spec<Template>(),
+        cli::spec<Network>(),
+        cli::spec<CheckpointGroup>(),
+        cli::spec<LinkedCloneGroup>(),
+        cli::spec<Config>(),
+        cli::spec<ServerSettings>(),
+        cli::spec<Token>(),
+    };
+    return c;
+  }();
+  return config;
+}
+
+const cli::CommandSpec &rootCommand() {
+  static const cli::CommandSpec spec = cli::spec<HalvoraCLI>();
+  return spec;
+}
