@@ -87,11 +87,11 @@ void writeString(std::string_view s, bool escapeSlashes, std::string &out) {
   out += '"';
 }
 
-// Finite doubles: whole values of ordinary size as digits, the rest in shortest round-trip
-// form (nlohmann's, which never adds a fraction to an exponent form such as 1e+20).
+// Finite doubles: whole values as all their digits, without a fraction or an exponent; the
+// rest in the shortest form that reads back as the same value (nlohmann's).
 std::string numberText(double d) {
-  if (std::trunc(d) == d && std::fabs(d) < 1e17) {
-    char buf[32];
+  if (std::trunc(d) == d) {
+    char buf[400]; // the largest double has 309 digits
     std::snprintf(buf, sizeof buf, "%.0f", d);
     return buf;
   }
