@@ -50,7 +50,8 @@ std::vector<int32_t> graphemeBoundaries(const icu::UnicodeString &s) {
     it->first();
     for (int32_t b = it->next(); b != icu::BreakIterator::DONE; b = it->next())
       bounds.push_back(b);
-    it->setText(icu::UnicodeString()); // drop the reference to `s`
+    static const icu::UnicodeString none;
+    it->setText(none); // keep no reference to `s` past its life
     return bounds;
   }
   for (int32_t i = 0; i < s.length(); bounds.push_back(i))
