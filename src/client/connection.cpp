@@ -14,6 +14,7 @@
 
 #include "cli/command.hpp"
 #include "cli/options.hpp"
+#include "client/ascii.hpp"
 #include "client/exit.hpp"
 
 void RemoteOptions::declare(cli::Options &o) {
@@ -37,14 +38,6 @@ void OutputOptions::declare(cli::Options &o) {
 }
 
 namespace {
-
-std::string asciiLower(std::string_view s) {
-  std::string out(s);
-  for (char &c : out)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::optional<std::string> env(const char *name) {
   const char *v = std::getenv(name);

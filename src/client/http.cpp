@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "client/ascii.hpp"
+
 namespace http {
 
 // ---- the share handle: DNS cache and TLS sessions ---------------------------
@@ -220,16 +222,8 @@ bool Cancellation::isCancelled() const {
 // ---- Reply -------------------------------------------------------------------
 
 std::optional<std::string> Reply::header(std::string_view name) const {
-  auto lower = [](std::string_view s) {
-    std::string out(s);
-    for (char &c : out)
-      if (c >= 'A' && c <= 'Z')
-        c = static_cast<char>(c - 'A' + 'a');
-    return out;
-  };
-  std::string wanted = lower(name);
   for (const auto &h : headers)
-    if (lower(h.name) == wanted)
+    if (equalsIgnoringASCIICase(h.name, name))
       return h.value;
   return std::nullopt;
 }
