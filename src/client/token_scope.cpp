@@ -1,0 +1,128 @@
+#include "client/token_scope.hpp"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "client/exit.hpp"
+#include "client/performers.hpp"
+
+namespace {
+
+using json = nlohmann::json;
+
+// Reads an optional key: missing or null leaves `out` empty; a value of
+// another type fails the decoding.
+bool optionalText(const json &object, const char *key, std::optional<std::string> &out) {
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null())
+    return true;
+  if (!it->is_string())
+    return false;
+  out = it->get<std::string>();
+  return true;
+}
+
+bool optionalBool(const json &object, const char *key, std::optional<bool> &out) {
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null())
+    return true;
+  if (!it->is_boolean())
+    return false;
+  out = it->get<bool>();
+  return true;
+}
+
+bool optionalTexts(const json &object, const char *key,
+                   std::optional<std::vector<std::string>> &out) {
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null())
+    return true;
+  if (!it->is_array())
+    return false;
+  std::vector<std::string> items;
+  for (const json &e : *it) {
+    if (!e.is_string())
+      return false;
+    items.push_back(e.get<std::string>());
+  }
+  out = std::move(items);
+  return true;
+}
+
+std::optional<bool> permissionFlag(const ExtPerms &perms, std::string_view permission) {
+  if (permission == "images")
+    return perms.images;
+  if (permission == "networks")
+    return perms.networks;
+  if (permission == "templates")
+    return perms.templates;
+  return std::nullopt;
+}
+
+} // namespace
+
+std::optional<TokenInfoResponse> decodeTokenInfo(std::string_view body) {
+  json value = json::parse(body, nullptr, false);
+  if (value.is_discarded() || !value.is_object())
+    return std::nullopt;
+  auto type = value.find("type");
+  if (type == value.end() || !type->is_string())
+    return std::nullopt;
+  TokenInfoResponse info;
+  info.type = type->get<std::string>();
+  if (!optionalText(value, "scope", info.scope) || !optionalTexts(value, "vmNames", info.vmNames))
+    return std::nullopt;
+  auto perms = value.find("extendedPermissions");
+  if (perms != value.end() && !perms->is_null()) {
+    if (!perms->is_object())
+      return std::nullopt;
+    ExtPerms p;
+    if (!optionalBool(*perms, "templates", p.templates) ||
+        !optionalBool(*perms, "networks", p.networks) || !optionalBool(*perms, "images", p.images))
+      return std::nullopt;
+    info.extendedPermissions = p;
+  }
+  return info;
+}
+
+std::optional<std::string> extendedPermissionRefusal(std::string_view permission,
+                                                     const TokenInfoResponse &info) {
+  if (info.type != "scoped")
+    return std::nullopt;
+  if (permission != "images" && permission != "networks" && permission != "templates")
+    return std::nullopt;
+  const bool allVMs = info.vmNames && std::find(info.vmNames->begin(), info.vmNames->end(), "*") !=
+                                          info.vmNames->end();
+  if (info.scope == "admin" && allVMs && info.extendedPermissions &&
+      permissionFlag(*info.extendedPermissions, permission).value_or(false))
+    return std::nullopt;
+
+  std::string vms;
+  if (!info.vmNames) {
+    vms = "?";
+  } else if (allVMs) {
+    vms = "All VMs";
+  } else {
+    for (const auto &name : *info.vmNames)
+      vms += (vms.empty() ? "" : ", ") + name;
+  }
+  std::string word(permission);
+  return "error: This token is scoped to [" + vms + "] (" + info.scope.value_or("unknown") +
+         "). The '" + word + "' command requires an Admin token scoped to All VMs with the '" +
+         word + "' extended permission.";
+}
+
+void requireExtendedPermission(std::string_view permission, const ResolvedConfig &config) {
+  auto url = buildAPIURL(config, "/api/token-info");
+  if (!url)
+    return;
+  http::Reply reply = http::send(apiRequest(*url, config.token, "GET", http::kShortTimeout));
+  if (reply.error || !reply.body)
+    return;
+  auto info = decodeTokenInfo(*reply.body);
+  if (!info)
+    return;
+  if (auto refusal = extendedPermissionRefusal(permission, *info))
+    exitWithMessage(*refusal, 1);
+}
