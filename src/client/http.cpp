@@ -247,7 +247,9 @@ Reply Session::send(const Request &request) {
   for (const auto &h : request.headers) {
     if (!safeHeaderText(h.name) || !safeHeaderText(h.value) || h.name.empty())
       return fail(failure(ErrorKind::Other, "A request header holds a line break."));
-    curl_slist *next = curl_slist_append(headerList.get(), (h.name + ": " + h.value).c_str());
+    // "Name;" is libcurl's form of a header with an empty value ("Name:" would remove it).
+    std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
+    curl_slist *next = curl_slist_append(headerList.get(), line.c_str());
     if (!next)
       return fail(failure(ErrorKind::Other, "Out of memory."));
     headerList.release();
