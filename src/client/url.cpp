@@ -49,10 +49,14 @@ std::optional<std::string> ipv6Host(std::string_view host) {
   for (unsigned char c : zone)
     if (!isUnreserved(c))
       return std::nullopt;
-  std::string out = "[" + std::string(address);
-  if (!zone.empty())
-    out += "%25" + std::string(zone);
-  return out + "]";
+  std::string out = "[";
+  out += address;
+  if (!zone.empty()) {
+    out += "%25";
+    out += zone;
+  }
+  out += ']';
+  return out;
 }
 
 std::optional<std::string> hostPart(std::string_view host) {
