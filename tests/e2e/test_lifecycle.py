@@ -42,8 +42,8 @@ def test_each_command_sends_one_get_with_the_name_and_token(zemk, server, words,
     ("Bücher", "name=B%C3%BCcher"),
 ])
 def test_the_name_travels_as_typed_in_one_item(zemk, server, name, raw):
-    server.reply("/vm/stop", body=OK)
-    r = zemk("stop", name, *remote(server))
+    server.reply("/vm/start", body=OK)
+    r = zemk("start", name, *remote(server))
     assert r.status == 0
     assert [q.raw_query for q in server.requests] == [raw]
     assert server.requests[0].query == [("name", name)]
@@ -65,7 +65,7 @@ def test_the_name_travels_as_typed_in_one_item(zemk, server, name, raw):
     (200, "OK", {}, "OK\n"),
     (200, "", {}, "\n"),
     (200, b"\xff\xfeok \xc3", {}, "\ufffd\ufffdok \ufffd\n"),
-    (200, gzip.compress(json.dumps(OK).encode()), {"Content-Encoding": "gzip"},
+    (200, gzip.compress(json.dumps(OK).encode(), mtime=0), {"Content-Encoding": "gzip"},
      "Request completed successfully.\nDone\n"),
     (404, {"message": "VM not found"}, {}, "\u274c HTTP 404: VM not found\n"),
     (404, "no such thing", {}, "\u274c HTTP 404: no such thing\n"),
@@ -106,3 +106,13 @@ def test_an_unreadable_port_is_a_usage_error(zemk, server):
     r = zemk("start", "vm1", "--server", "127.0.0.1", "--token", TOKEN, "--port", "web")
     assert r.status == 64 and r.stderr.startswith("Error: ")
     assert server.requests == []
+
+
+def test_help_shows_the_examples(zemk):
+    r = zemk("start", "--help")
+    assert r.status == 0
+    assert r.stdout.startswith(
+        "OVERVIEW: Start a VM. Use comma-separated names to start multiple VMs.\n")
+    assert r.stdout.endswith("\n\nEXAMPLES:\n  zemk start ubuntu\n")
+    r = zemk("help", "guest-tools")
+    assert "  --eject" in r.stdout and "  zemk guest-tools ubuntu --eject\n" in r.stdout

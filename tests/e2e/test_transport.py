@@ -82,6 +82,14 @@ def test_a_body_cut_short(zemk, raw_server):
         0, "\u274c API error: The network connection was lost.\n", "")
 
 
+def test_a_line_break_in_the_token_is_never_sent(zemk, server):
+    server.reply("/vm/start", body=OK)
+    r = zemk("start", "vm1", *remote(server, token="t\r\nX-Injected: 1"))
+    assert (r.status, r.stdout, r.stderr) == (
+        0, "\u274c API error: A request header holds a line break.\n", "")
+    assert server.requests == []
+
+
 def test_https_with_an_untrusted_certificate_is_refused(zemk, tls_server):
     tls_server.reply("/vm/start", body=OK)
     r = zemk("start", SECRET_NAME, *remote(tls_server), "--secure")
