@@ -47,14 +47,15 @@ struct Leaf : cli::Command {
     o.option(text, "text", "Some text", "words");
     o.option(tags, "tag", "Tags");
     o.option(choice, "choice", "Yes or no", "true|false", [](const std::string &t) -> std::string {
-      if (t == "yes")
-        return "true";
+      if (t == "yes") return "true";
       throw cli::ValidationError("Expected yes, not '" + t + "'.");
     });
     o.flag(flag, "flag", "A flag").short_('f');
     o.group("Connection Options", [&] { o.option(server, "server", "Server"); });
   }
-  void run() override { captured = {name, second, n, ratio, text, tags, choice, flag, server}; }
+  void run() override {
+    captured = {name, second, n, ratio, text, tags, choice, flag, server};
+  }
 };
 
 struct Defaulted : cli::Command {
@@ -84,8 +85,7 @@ struct Validated : cli::Command {
   }
   void declare(cli::Options &o) override { o.option(n, "n", "Positive").required(); }
   void validate() override {
-    if (n <= 0)
-      throw cli::ValidationError("n must be positive");
+    if (n <= 0) throw cli::ValidationError("n must be positive");
   }
 };
 
@@ -192,8 +192,7 @@ TEST(Parser, UsageErrors) {
       {{"grp", "checked", "--n", "0"}, "n must be positive"},
       {{"grp", "nope"}, "Unknown subcommand 'nope'"},
   };
-  for (const auto &r : rows)
-    EXPECT_EQ(usageMessage(r.words), r.message) << r.words[0];
+  for (const auto &r : rows) EXPECT_EQ(usageMessage(r.words), r.message) << r.words[0];
 }
 
 TEST(Parser, HelpAndVersionRequests) {
@@ -221,8 +220,7 @@ TEST(Parser, HelpTextLayout) {
   EXPECT_NE(help.find("\nARGUMENTS:\n  <name>                  VM name\n"), std::string::npos);
   EXPECT_NE(help.find("  --text <words>          Some text\n"), std::string::npos);
   EXPECT_NE(help.find("  -f, --flag              A flag\n"), std::string::npos);
-  EXPECT_NE(help.find("\nCONNECTION OPTIONS:\n  --server <server>       Server\n"),
-            std::string::npos);
+  EXPECT_NE(help.find("\nCONNECTION OPTIONS:\n  --server <server>       Server\n"), std::string::npos);
   EXPECT_LT(help.find("\nOPTIONS:"), help.find("\nCONNECTION OPTIONS:"));
   std::string rootHelp = cli::helpText(root, {}, 80);
   EXPECT_NE(rootHelp.find("  shell (default)         Default.\n"), std::string::npos);
