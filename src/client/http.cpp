@@ -244,22 +244,26 @@ Reply Session::send(const Request &request) {
     return fail(failure(ErrorKind::Cancelled, "The request was cancelled."));
 
   Slist headerList;
-  for (const auto &h : request.headers) {
-    if (!safeHeaderText(h.name) || !safeHeaderText(h.value) || h.name.empty())
-      return fail(failure(ErrorKind::Other, "A request header holds a line break."));
-    // "Name;" is libcurl's form of a header with an empty value ("Name:" would remove it).
-    std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
+  auto append = [&](const std::string &line) {
     curl_slist *next = curl_slist_append(headerList.get(), line.c_str());
     if (!next)
+      return false;
+    headerList.release(); // `next` is the same list, one longer
+    headerList.reset(next);
+    return true;
+  };
+  bool hasContentType = false;
+  for (const auto &h : request.headers) {
+    if (h.name.empty() || !safeHeaderText(h.name) || !safeHeaderText(h.value))
+      return fail(failure(ErrorKind::Other, "A request header holds a line break."));
+    hasContentType = hasContentType || equalsIgnoringASCIICase(h.name, "Content-Type");
+    // "Name;" is libcurl's form of a header with an empty value ("Name:" would remove it).
+    if (!append(h.value.empty() ? h.name + ";" : h.name + ": " + h.value))
       return fail(failure(ErrorKind::Other, "Out of memory."));
-    headerList.release();
-    headerList.reset(next);
   }
-  // No "Expect: 100-continue" wait before a body.
-  if (curl_slist *next = curl_slist_append(headerList.get(), "Expect:")) {
-    headerList.release();
-    headerList.reset(next);
-  }
+  // No "Expect: 100-continue" wait before a body, and no Content-Type of libcurl's own.
+  if (!append("Expect:") || (!hasContentType && !append("Content-Type:")))
+    return fail(failure(ErrorKind::Other, "Out of memory."));
 
   CURLM *multi = threadTransfers.forShare(shared_);
   Easy easy(curl_easy_init());
@@ -300,9 +304,13 @@ Reply Session::send(const Request &request) {
   } else {
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
-  if (request.body) {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
+  // Methods other than GET and HEAD always carry a body, empty when none is
+  // given, so the server sees "Content-Length: 0"; the type is only the caller's.
+  static const char kEmpty[] = "";
+  if (request.body || (request.method != "GET" && request.method != "HEAD")) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(request.body ? request.body->size() : 0));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body ? request.body->data() : kEmpty);
   }
 
   if (curl_multi_add_handle(multi, h) != CURLM_OK)

@@ -1,9 +1,11 @@
 #include "client/performers.hpp"
 
 #include <cstdio>
+#include <stdexcept>
 
 #include "cli/command.hpp"
 #include "cli/parser.hpp"
+#include "client/json.hpp"
 #include "client/printers.hpp"
 
 std::optional<std::string> buildAPIURL(const ResolvedConfig &config, std::string_view path,
@@ -68,7 +70,10 @@ RequestResult sendRequest(const std::string &url, const std::string &token, std:
                           const std::optional<nlohmann::json> &body) {
   http::Request request = apiRequest(url, token, std::string(method));
   if (body) {
-    request.body = body->dump(); // throws on text that is not UTF-8: nothing is sent
+    auto text = json::write(*body);
+    if (!text)
+      throw std::runtime_error("The request body cannot be written as JSON.");
+    request.body = std::move(*text);
     request.headers.push_back({"Content-Type", "application/json"});
   }
   http::Reply reply = http::send(request);

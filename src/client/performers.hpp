@@ -71,9 +71,9 @@ struct RequestResult {
 };
 
 // Sends `method` with `body` (compact JSON, "Content-Type: application/json")
-// when given and returns the status and body whatever the status. Throws the
-// body's serialisation error (nothing sent), http::TransportFailure, or
-// http::TransportFailure for an answer without an HTTP response or body.
+// when given and returns the status and body whatever the status. Throws
+// std::runtime_error when the body cannot be written (nothing is sent) and
+// http::TransportFailure when no HTTP answer with a body arrives.
 RequestResult sendRequest(const std::string &url, const std::string &token, std::string_view method,
                           const std::optional<nlohmann::json> &body = std::nullopt);
 

@@ -4,28 +4,29 @@
 #include <cstdio>
 
 #include "client/ascii.hpp"
+#include "client/json.hpp"
 #include "client/text.hpp"
 
 namespace {
 
-using json = nlohmann::json;
+using JSON = nlohmann::json;
 
-std::optional<json> parseJSON(std::string_view bytes) {
-  json value = json::parse(bytes, nullptr, false);
+std::optional<JSON> parseJSON(std::string_view bytes) {
+  JSON value = JSON::parse(bytes, nullptr, false);
   if (value.is_discarded())
     return std::nullopt;
   return value;
 }
 
 // The text under `key` of an object, or `fallback` when it is missing or not a text.
-std::string textOr(const json &object, const char *key, std::string fallback) {
+std::string textOr(const JSON &object, const char *key, std::string fallback) {
   auto it = object.find(key);
   if (it == object.end() || !it->is_string())
     return fallback;
   return it->get<std::string>();
 }
 
-bool hasText(const json &object, const char *key) {
+bool hasText(const JSON &object, const char *key) {
   auto it = object.find(key);
   return it != object.end() && it->is_string();
 }
@@ -102,9 +103,9 @@ std::string formatHTTPErrorJSON(std::string_view body, long status) {
   std::string bodyString = text::utf8Lossy(body);
   if (auto value = parseJSON(body); value && (value->is_object() || value->is_array()))
     return bodyString;
-  json error = {{"result", "error"},
+  JSON error = {{"result", "error"},
                 {"message", "HTTP " + std::to_string(status) + ": " + bodyString}};
-  return error.dump(-1, ' ', false, json::error_handler_t::replace);
+  return json::encodeJSONText(error);
 }
 
 void printActionResult(const http::Reply &reply) {
@@ -121,8 +122,8 @@ void printActionResult(const http::Reply &reply) {
   }
   auto results = value->find("results");
   if (results != value->end() && results->is_array() &&
-      std::all_of(results->begin(), results->end(), [](const json &e) { return e.is_object(); })) {
-    for (const json &e : *results) {
+      std::all_of(results->begin(), results->end(), [](const JSON &e) { return e.is_object(); })) {
+    for (const JSON &e : *results) {
       std::string name = textOr(e, "name", "?");
       std::string message = textOr(e, "message", "");
       if (isSuccess(textOr(e, "result", "")))
@@ -179,10 +180,10 @@ void printListItems(const http::Reply &reply, std::string_view format, std::stri
     return;
   auto list = value->find(key);
   if (list != value->end() && list->is_array() &&
-      std::all_of(list->begin(), list->end(), [](const json &e) { return e.is_string(); })) {
+      std::all_of(list->begin(), list->end(), [](const JSON &e) { return e.is_string(); })) {
     if (list->empty())
       printLine("(none)");
-    for (const json &item : *list)
+    for (const JSON &item : *list)
       printLine(item.get<std::string>());
     return;
   }

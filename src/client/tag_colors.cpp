@@ -1,15 +1,10 @@
 #include "client/tag_colors.hpp"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include "cli/command.hpp"
+#include "client/text.hpp"
 
 std::string parseTagColor(std::string_view name) {
-  std::string lower;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(lower);
+  std::string lower = text::toLower(name);
   for (const auto &color : kTagColors)
     if (lower == color.name)
       return std::string(color.value);

@@ -86,7 +86,17 @@ private:
   void serve(int client) {
     std::string request;
     char buf[4096];
-    while (request.find("\r\n\r\n") == std::string::npos) {
+    // The head, then as much body as Content-Length announces.
+    auto complete = [&] {
+      size_t end = request.find("\r\n\r\n");
+      if (end == std::string::npos)
+        return false;
+      size_t length = 0;
+      if (size_t at = request.find("\r\nContent-Length: "); at != std::string::npos && at < end)
+        length = std::stoul(request.substr(at + 18));
+      return request.size() >= end + 4 + length;
+    };
+    while (!complete()) {
       pollfd p{client, POLLIN, 0};
       if (::poll(&p, 1, 2000) <= 0)
         break;
