@@ -14,8 +14,8 @@
 
 #include "cli/command.hpp"
 #include "cli/options.hpp"
-#include "client/ascii.hpp"
 #include "client/exit.hpp"
+#include "client/text.hpp"
 
 void RemoteOptions::declare(cli::Options &o) {
   o.group("Connection Options", [&] {
@@ -51,7 +51,7 @@ bool envSwitch(const char *name) {
   auto v = env(name);
   if (!v)
     return false;
-  std::string lower = asciiLower(*v);
+  std::string lower = text::toLower(*v);
   return lower == "1" || lower == "true" || lower == "yes";
 }
 
@@ -218,7 +218,7 @@ ResolvedConfig resolveConnection(const RemoteOptions &options) {
 }
 
 bool parseBoolText(const std::string &text) {
-  std::string lower = asciiLower(text);
+  std::string lower = text::toLower(text);
   if (lower == "true" || lower == "yes" || lower == "y" || lower == "on" || lower == "1")
     return true;
   if (lower == "false" || lower == "no" || lower == "n" || lower == "off" || lower == "0")

@@ -6,8 +6,6 @@
 #include <array>
 #include <cstdlib>
 
-#include "client/ascii.hpp"
-
 namespace http {
 
 // ---- the share handle: DNS cache and TLS sessions ---------------------------
@@ -189,6 +187,14 @@ TransportError classify(CURLcode code, const char *errorBuffer, std::string_view
   }
 }
 
+// Header names compare without regard to ASCII case.
+bool sameHeaderName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(x) == lower(y);
+  });
+}
+
 bool safeHeaderText(std::string_view s) {
   return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
@@ -223,7 +229,7 @@ bool Cancellation::isCancelled() const {
 
 std::optional<std::string> Reply::header(std::string_view name) const {
   for (const auto &h : headers)
-    if (equalsIgnoringASCIICase(h.name, name))
+    if (sameHeaderName(h.name, name))
       return h.value;
   return std::nullopt;
 }
@@ -256,7 +262,7 @@ Reply Session::send(const Request &request) {
   for (const auto &h : request.headers) {
     if (h.name.empty() || !safeHeaderText(h.name) || !safeHeaderText(h.value))
       return fail(failure(ErrorKind::Other, "A request header holds a line break."));
-    hasContentType = hasContentType || equalsIgnoringASCIICase(h.name, "Content-Type");
+    hasContentType = hasContentType || sameHeaderName(h.name, "Content-Type");
     // "Name;" is libcurl's form of a header with an empty value ("Name:" would remove it).
     if (!append(h.value.empty() ? h.name + ";" : h.name + ": " + h.value))
       return fail(failure(ErrorKind::Other, "Out of memory."));

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "client/ascii.hpp"
 #include "client/json.hpp"
 #include "client/text.hpp"
 
@@ -31,7 +30,7 @@ bool hasText(const JSON &object, const char *key) {
   return it != object.end() && it->is_string();
 }
 
-bool isSuccess(std::string_view result) { return equalsIgnoringASCIICase(result, "success"); }
+bool isSuccess(std::string_view result) { return text::toLower(result) == "success"; }
 
 } // namespace
 
