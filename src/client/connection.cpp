@@ -14,6 +14,7 @@
 
 #include "cli/command.hpp"
 #include "cli/options.hpp"
+#include "client/decode.hpp"
 #include "client/exit.hpp"
 #include "client/text.hpp"
 
@@ -81,47 +82,6 @@ std::filesystem::path homeDirectory() {
   return ".";
 }
 
-template <class T> bool take(const nlohmann::json &obj, const char *key, std::optional<T> &out);
-
-template <> bool take(const nlohmann::json &obj, const char *key, std::optional<std::string> &out) {
-  auto it = obj.find(key);
-  if (it == obj.end() || it->is_null())
-    return true;
-  if (!it->is_string())
-    return false;
-  out = it->get<std::string>();
-  return true;
-}
-
-template <> bool take(const nlohmann::json &obj, const char *key, std::optional<bool> &out) {
-  auto it = obj.find(key);
-  if (it == obj.end() || it->is_null())
-    return true;
-  if (!it->is_boolean())
-    return false;
-  out = it->get<bool>();
-  return true;
-}
-
-template <>
-bool take(const nlohmann::json &obj, const char *key, std::optional<std::int64_t> &out) {
-  auto it = obj.find(key);
-  if (it == obj.end() || it->is_null())
-    return true;
-  if (it->is_number_integer() && !it->is_number_unsigned()) {
-    out = it->get<std::int64_t>();
-    return true;
-  }
-  if (it->is_number_unsigned()) {
-    auto v = it->get<std::uint64_t>();
-    if (v > static_cast<std::uint64_t>(INT64_MAX))
-      return false;
-    out = static_cast<std::int64_t>(v);
-    return true;
-  }
-  return false;
-}
-
 [[noreturn]] void refuse(std::string_view message) { exitWithMessage(message, 1); }
 
 ProfileConfig loadProfile(const std::string &name) {
@@ -156,9 +116,10 @@ std::optional<ZemkConfig> decodeZemkConfig(std::string_view json) {
     if (!value.is_object())
       return std::nullopt;
     ProfileConfig p;
-    if (!take(value, "server", p.server) || !take(value, "port", p.port) ||
-        !take(value, "token", p.token) || !take(value, "secure", p.secure) ||
-        !take(value, "trustCertificate", p.trustCertificate))
+    using decode::optionalField;
+    if (!optionalField(value, "server", p.server) || !optionalField(value, "port", p.port) ||
+        !optionalField(value, "token", p.token) || !optionalField(value, "secure", p.secure) ||
+        !optionalField(value, "trustCertificate", p.trustCertificate))
       return std::nullopt;
     config.profiles.emplace(name, std::move(p));
   }

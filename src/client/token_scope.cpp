@@ -4,51 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/decode.hpp"
 #include "client/exit.hpp"
 #include "client/performers.hpp"
 
 namespace {
 
 using json = nlohmann::json;
-
-// Reads an optional key: missing or null leaves `out` empty; a value of
-// another type fails the decoding.
-bool optionalText(const json &object, const char *key, std::optional<std::string> &out) {
-  auto it = object.find(key);
-  if (it == object.end() || it->is_null())
-    return true;
-  if (!it->is_string())
-    return false;
-  out = it->get<std::string>();
-  return true;
-}
-
-bool optionalBool(const json &object, const char *key, std::optional<bool> &out) {
-  auto it = object.find(key);
-  if (it == object.end() || it->is_null())
-    return true;
-  if (!it->is_boolean())
-    return false;
-  out = it->get<bool>();
-  return true;
-}
-
-bool optionalTexts(const json &object, const char *key,
-                   std::optional<std::vector<std::string>> &out) {
-  auto it = object.find(key);
-  if (it == object.end() || it->is_null())
-    return true;
-  if (!it->is_array())
-    return false;
-  std::vector<std::string> items;
-  for (const json &e : *it) {
-    if (!e.is_string())
-      return false;
-    items.push_back(e.get<std::string>());
-  }
-  out = std::move(items);
-  return true;
-}
 
 std::optional<bool> permissionFlag(const ExtPerms &perms, std::string_view permission) {
   if (permission == "images")
@@ -71,15 +33,17 @@ std::optional<TokenInfoResponse> decodeTokenInfo(std::string_view body) {
     return std::nullopt;
   TokenInfoResponse info;
   info.type = type->get<std::string>();
-  if (!optionalText(value, "scope", info.scope) || !optionalTexts(value, "vmNames", info.vmNames))
+  using decode::optionalField;
+  if (!optionalField(value, "scope", info.scope) || !optionalField(value, "vmNames", info.vmNames))
     return std::nullopt;
   auto perms = value.find("extendedPermissions");
   if (perms != value.end() && !perms->is_null()) {
     if (!perms->is_object())
       return std::nullopt;
     ExtPerms p;
-    if (!optionalBool(*perms, "templates", p.templates) ||
-        !optionalBool(*perms, "networks", p.networks) || !optionalBool(*perms, "images", p.images))
+    if (!optionalField(*perms, "templates", p.templates) ||
+        !optionalField(*perms, "networks", p.networks) ||
+        !optionalField(*perms, "images", p.images))
       return std::nullopt;
     info.extendedPermissions = p;
   }
