@@ -10,8 +10,6 @@
 
 namespace {
 
-using json = nlohmann::json;
-
 std::optional<bool> permissionFlag(const ExtPerms &perms, std::string_view permission) {
   if (permission == "images")
     return perms.images;
@@ -25,7 +23,7 @@ std::optional<bool> permissionFlag(const ExtPerms &perms, std::string_view permi
 } // namespace
 
 std::optional<TokenInfoResponse> decodeTokenInfo(std::string_view body) {
-  json value = json::parse(body, nullptr, false);
+  auto value = nlohmann::json::parse(body, nullptr, false);
   if (value.is_discarded() || !value.is_object())
     return std::nullopt;
   auto type = value.find("type");
