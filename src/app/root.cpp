@@ -5,6 +5,9 @@
 #include "commands/snapshots/groups.hpp"
 #include "commands/templates/template.hpp"
 #include "commands/vm/lifecycle.hpp"
+#include "commands/vm/logs.hpp"
+#include "commands/vm/resources.hpp"
+#include "commands/vm/screenshot.hpp"
 
 const cli::CommandConfig &HalvoraCLI::configuration() {
   static const cli::CommandConfig config = [] {
@@ -51,6 +54,9 @@ const cli::CommandConfig &HalvoraCLI::configuration() {
         cli::spec<Resume>(),
         cli::spec<Suspend>(),
         cli::spec<Restart>(),
+        cli::spec<Resources>(),
+        cli::spec<Screenshot>(),
+        cli::spec<Logs>(),
         cli::spec<Images>(),
         cli::spec<Snapshot>(),
         cli::spec<Template>(),
