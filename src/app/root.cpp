@@ -5,6 +5,8 @@
 #include "commands/snapshots/groups.hpp"
 #include "commands/templates/template.hpp"
 #include "commands/vm/lifecycle.hpp"
+#include "commands/vm/list.hpp"
+#include "commands/vm/watch.hpp"
 
 const cli::CommandConfig &HalvoraCLI::configuration() {
   static const cli::CommandConfig config = [] {
@@ -44,6 +46,8 @@ const cli::CommandConfig &HalvoraCLI::configuration() {
                   "config startup --help"};
     // The order is the order of the root help's command list.
     c.subcommands = {
+        cli::spec<List>(),
+        cli::spec<Watch>(),
         cli::spec<Start>(),
         cli::spec<Stop>(),
         cli::spec<Shutdown>(),
