@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "client/locked.hpp"
 #include "client/terminal.hpp"
 
 namespace {
@@ -20,10 +21,7 @@ using Action = CLIInterruptHandler::Action;
 
 // The one place the installed action is kept. A counted reference lets the
 // dispatcher run an action outside the lock while the slot moves on.
-struct InterruptHandlerSlot {
-  std::mutex lock;
-  std::shared_ptr<const Action> action;
-};
+using InterruptHandlerSlot = Locked<std::shared_ptr<const Action>>;
 
 InterruptHandlerSlot &interruptHandlerSlot() {
   // Never destroyed: the dispatcher thread may still reach it while exit()
@@ -45,11 +43,7 @@ extern "C" void onInterruptSignal(int) {
 
 void handleInterruptSignal() {
   std::shared_ptr<const Action> action;
-  {
-    InterruptHandlerSlot &slot = interruptHandlerSlot();
-    std::lock_guard<std::mutex> guard(slot.lock);
-    action = slot.action;
-  }
+  interruptHandlerSlot().withLock([&](auto &installed) { action = installed; });
   if (!action)
     exitOffMainThread(130);
   try {
@@ -94,13 +88,10 @@ void makeInterruptSignalSource() {
 } // namespace
 
 CLIInterruptHandler::CLIInterruptHandler(Action action) {
+  auto installed = action ? std::make_shared<const Action>(std::move(action)) : nullptr;
+  // The previous action is released here, outside the lock.
   std::shared_ptr<const Action> previous;
-  {
-    auto installed = action ? std::make_shared<const Action>(std::move(action)) : nullptr;
-    InterruptHandlerSlot &slot = interruptHandlerSlot();
-    std::lock_guard<std::mutex> guard(slot.lock);
-    previous = std::exchange(slot.action, std::move(installed));
-  }
+  interruptHandlerSlot().withLock([&](auto &slot) { previous = std::exchange(slot, installed); });
   // The action is in place before the signal is first taken over.
   static std::once_flag once;
   std::call_once(once, makeInterruptSignalSource);
@@ -108,10 +99,7 @@ CLIInterruptHandler::CLIInterruptHandler(Action action) {
 
 CLIInterruptHandler::~CLIInterruptHandler() {
   std::shared_ptr<const Action> previous;
-  InterruptHandlerSlot &slot = interruptHandlerSlot();
-  std::lock_guard<std::mutex> guard(slot.lock);
-  previous = std::move(slot.action);
-  slot.action.reset();
+  interruptHandlerSlot().withLock([&](auto &slot) { previous = std::exchange(slot, nullptr); });
 }
 
 void exitOffMainThread(int status) {

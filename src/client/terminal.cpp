@@ -33,15 +33,16 @@ struct Registry {
 };
 
 Registry &registry() {
-  static Registry r;
-  return r;
+  // Never destroyed: an exit taken on another thread may still restore
+  // terminals while exit() runs static destructors.
+  static Registry *r = new Registry();
+  return *r;
 }
 
 void restoreAtExit() { restoreTerminals(); }
 
 void track(const TerminalMode *mode) {
   Registry &r = registry();
-  // Registered after the registry exists, so the hook runs before it is destroyed.
   static std::once_flag hook;
   std::call_once(hook, [] { std::atexit(restoreAtExit); });
   std::lock_guard<std::mutex> guard(r.lock);
