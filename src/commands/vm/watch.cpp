@@ -46,7 +46,7 @@ struct WatchScreen {
 
 // A reader of our output that goes away (`zemk watch | head`) must not kill
 // the process by SIGPIPE while the terminal is changed: writes then just fail
-// and the loop ends.
+// and the screen ends.
 struct BrokenPipeIgnored {
   struct sigaction previous {};
   BrokenPipeIgnored() {
@@ -136,7 +136,7 @@ void runWatchLoop(const ResolvedConfig &config, std::int64_t interval) {
       writeOut("\x1b[H\x1b[2K❌ Could not reach Halvora API\n");
 
     const auto deadline = std::chrono::steady_clock::now() + waitFor(interval);
-    while (isRunning() && std::chrono::steady_clock::now() < deadline) {
+    while (isRunning() && !outputGone() && std::chrono::steady_clock::now() < deadline) {
       if (keys.inputClosed)
         std::this_thread::sleep_for(std::chrono::milliseconds(kKeyPollMs));
       else if (keys.quitKeyWithin(kKeyPollMs))
