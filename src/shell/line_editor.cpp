@@ -19,58 +19,48 @@ LineEditorState LineEditorState::initial(std::vector<std::string> history) {
   return s;
 }
 
-std::string LineEditorState::text() const {
+namespace {
+
+std::string joined(const std::vector<std::string> &characters) {
   std::string out;
-  for (const auto &c : buffer)
+  for (const auto &c : characters)
     out += c;
   return out;
 }
-
-namespace {
 
 constexpr uint8_t ESC = 0x1B;
 
 EditorKey key(EditorKey::Kind kind) { return {kind, {}}; }
 
+// The keys of single bytes outside a sequence.
 EditorKey controlKey(uint8_t byte) {
-  switch (byte) {
-  case 0x0D:
-  case 0x0A:
-    return key(EditorKey::enter);
-  case 0x7F:
-  case 0x08:
-    return key(EditorKey::backspace);
-  case 0x01:
-    return key(EditorKey::home);
-  case 0x05:
-    return key(EditorKey::end);
-  case 0x02:
-    return key(EditorKey::left);
-  case 0x06:
-    return key(EditorKey::right);
-  case 0x10:
-    return key(EditorKey::historyPrevious);
-  case 0x0E:
-    return key(EditorKey::historyNext);
-  case 0x0B:
-    return key(EditorKey::killToEnd);
-  case 0x15:
-    return key(EditorKey::killToStart);
-  case 0x17:
-    return key(EditorKey::deleteWordBack);
-  case 0x12:
-    return key(EditorKey::reverseSearch);
-  case 0x07:
-    return key(EditorKey::cancel);
-  case 0x0C:
-    return key(EditorKey::clearScreen);
-  case 0x03:
-    return key(EditorKey::interrupt);
-  case 0x04:
-    return key(EditorKey::deleteOrEnd);
-  default:
-    return key(EditorKey::ignored);
-  }
+  static constexpr struct {
+    uint8_t byte;
+    EditorKey::Kind kind;
+  } table[] = {
+      {0x0D, EditorKey::enter},
+      {0x0A, EditorKey::enter},
+      {0x7F, EditorKey::backspace},
+      {0x08, EditorKey::backspace},
+      {0x01, EditorKey::home},
+      {0x05, EditorKey::end},
+      {0x02, EditorKey::left},
+      {0x06, EditorKey::right},
+      {0x10, EditorKey::historyPrevious},
+      {0x0E, EditorKey::historyNext},
+      {0x0B, EditorKey::killToEnd},
+      {0x15, EditorKey::killToStart},
+      {0x17, EditorKey::deleteWordBack},
+      {0x12, EditorKey::reverseSearch},
+      {0x07, EditorKey::cancel},
+      {0x0C, EditorKey::clearScreen},
+      {0x03, EditorKey::interrupt},
+      {0x04, EditorKey::deleteOrEnd},
+  };
+  for (const auto &row : table)
+    if (row.byte == byte)
+      return key(row.kind);
+  return key(EditorKey::ignored);
 }
 
 // The key of the text after ESC "[" or ESC "O".
@@ -122,6 +112,8 @@ void showEntry(LineEditorState &s, size_t index) {
 }
 
 } // namespace
+
+std::string LineEditorState::text() const { return joined(buffer); }
 
 EditorKey decodeKeyByte(uint8_t byte, std::vector<uint8_t> &pendingBytes) {
   if (!pendingBytes.empty())
@@ -179,11 +171,9 @@ EditorAction applySearchKey(const EditorKey &key, LineEditorState &s) {
     if (s.searchQuery->empty())
       return {};
     {
-      auto query = characters(*s.searchQuery);
+      std::vector<std::string> query = characters(*s.searchQuery);
       query.pop_back();
-      s.searchQuery = std::string();
-      for (const auto &c : query)
-        *s.searchQuery += c;
+      s.searchQuery = joined(query);
     }
     if (s.searchQuery->empty())
       s.searchIndex.reset();
