@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "client/text.hpp"
-#include "shell/characters.hpp"
 
 namespace shell {
 
@@ -107,7 +106,7 @@ void erase(std::vector<std::string> &buffer, size_t from, size_t to) {
 
 void showEntry(LineEditorState &s, size_t index) {
   s.historyIndex = index;
-  s.buffer = characters(s.history[index]);
+  s.buffer = text::graphemes(s.history[index]);
   s.cursor = s.buffer.size();
 }
 
@@ -171,7 +170,7 @@ EditorAction applySearchKey(const EditorKey &key, LineEditorState &s) {
     if (s.searchQuery->empty())
       return {};
     {
-      std::vector<std::string> query = characters(*s.searchQuery);
+      std::vector<std::string> query = text::graphemes(*s.searchQuery);
       query.pop_back();
       s.searchQuery = joined(query);
     }
@@ -323,7 +322,7 @@ std::string redrawLine(const LineEditorState &s, std::string_view prompt) {
 }
 
 void LineEditor::appendHistory(std::string_view line) {
-  std::string entry = trimSpaces(line);
+  std::string entry = text::trimWhitespace(line);
   if (entry.empty() || (!history_.empty() && history_.back() == entry))
     return;
   history_.push_back(std::move(entry));

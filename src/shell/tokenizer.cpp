@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "shell/characters.hpp"
+#include "client/text.hpp"
 
 namespace shell {
 
@@ -10,7 +10,7 @@ std::vector<std::string> splitShellLine(std::string_view line) {
   std::vector<std::string> words;
   std::string word;
   std::optional<std::string> quote;
-  for (const std::string &c : characters(line)) {
+  for (const std::string &c : text::graphemes(line)) {
     if (quote) {
       if (c == *quote)
         quote.reset();
