@@ -19,7 +19,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 from fakeserver import FakeServer  # noqa: E402
-from ptyrun import PtyProcess  # noqa: E402
+from terminal import Terminal  # noqa: E402
 
 
 def binary():
@@ -29,6 +29,17 @@ def binary():
         if candidate and os.path.exists(candidate):
             return candidate
     sys.exit("no zemk binary: build it first")
+
+
+class Zemk:
+    """What Terminal needs of the test runner: the binary and its environment."""
+
+    def __init__(self, path):
+        self.binary = path
+
+    def env(self, extra=None):
+        return {"HOME": "/tmp", "PATH": "/usr/bin:/bin", "TZ": "UTC", "LANG": "C.UTF-8",
+                "ASAN_OPTIONS": "detect_leaks=0", **(extra or {})}
 
 
 def cpu_seconds(pid):
@@ -46,14 +57,13 @@ def main():
                                     "memory": "4 GB", "ipAddresses": [f"10.0.0.{i}"]}}
         for i in range(12)]})
     zemk = binary()
-    env = {"HOME": "/tmp", "PATH": "/usr/bin:/bin", "TZ": "UTC", "LANG": "C.UTF-8",
-           "ASAN_OPTIONS": "detect_leaks=0"}
-    p = PtyProcess([zemk, "watch", "--interval", "2", "--server", "127.0.0.1",
-                    "--port", str(server.port), "--token", "bench"], env)
+    p = Terminal(Zemk(zemk), "watch", "--interval", "2", "--server", "127.0.0.1",
+                 "--port", server.port, "--token", "bench", controlling=True)
     try:
-        p.wait_for(b"Press q to quit")
+        p.expect("Press q to quit")
         time.sleep(3)  # past start-up and the first frames
-        start_cpu, start_wall, start_frames = cpu_seconds(p.proc.pid), time.monotonic(), len(server.requests)
+        start_cpu, start_wall = cpu_seconds(p.proc.pid), time.monotonic()
+        start_frames = len(server.requests)
         end = start_wall + window
         while time.monotonic() < end:
             p._read(0.5)  # keep the terminal drained

@@ -1,6 +1,5 @@
 """`zemk watch`: frames, keys, Ctrl+C and the terminal given back."""
 
-import os
 import re
 import signal
 import subprocess
@@ -10,7 +9,7 @@ import time
 import pytest
 
 from conftest import TOKEN, remote
-from ptyrun import PtyProcess
+from terminal import Terminal
 
 START = b"\x1b[?25l\x1b[2J"
 END = b"\x1b[?25h\x1b[2J\x1b[H"
@@ -136,56 +135,54 @@ def test_help_shows_examples(zemk):
 
 @pytest.fixture
 def terminal(zemk, server):
-    """Starts `zemk watch` on a pseudo-terminal once a first frame can be drawn."""
+    """Starts `zemk watch` on a pseudo-terminal that is its controlling
+    terminal; the server has two VMs."""
     server.reply("/vm/all", body=TWO_VMS)
-    procs = []
+    started = []
 
-    def start(*args, stdout=None):
-        p = PtyProcess([zemk.binary, "watch", *args, *remote(server)], zemk.env(),
-                       stdout=stdout)
-        procs.append(p)
-        return p
+    def start(*args, **kw):
+        t = Terminal(zemk, "watch", *args, *remote(server), controlling=True, **kw)
+        started.append(t)
+        return t
 
     yield start
-    for p in procs:
-        p.close()
+    for t in started:
+        t.close()
 
 
 # q, Q, Esc, an arrow key (it begins with Esc), Ctrl+C (SIGINT from the terminal).
 @pytest.mark.parametrize("keys", [b"q", b"Q", b"\x1b", b"\x1b[A", b"\x03"])
 def test_keys_on_a_terminal_end_the_screen_and_restore_it(terminal, keys):
-    p = terminal()
-    p.wait_for("Press q to quit".encode())
-    lflag = termios.tcgetattr(p.slave)[3]
+    t = terminal()
+    t.expect("Press q to quit")
+    lflag = termios.tcgetattr(t.slave)[3]
     # Keys one by one without echo; Ctrl+C still raises SIGINT.
     assert (lflag & termios.ICANON, lflag & termios.ECHO, lflag & termios.ISIG) == (
         0, 0, termios.ISIG)
-    p.send(keys)
-    assert p.wait() == 0
-    assert p.stty() == p.initial_stty
-    out = bytes(p.output)
-    assert out.startswith(START)
-    assert out.endswith(END)
+    t.send(keys)
+    assert t.wait()[0::2] == (0, "")
+    assert t.mode() == t.initial_mode
+    assert t.screen.startswith(START)
+    assert t.screen.endswith(END)
 
 
 def test_terminal_keeps_refreshing_until_a_key(terminal, server):
-    p = terminal("--interval", "1")
-    p.wait_for(b"\x1b[J", count=2)
-    p.send(b"x")  # ignored
-    p.wait_for(b"\x1b[J", count=3)
-    p.send(b"\x03")
-    assert p.wait() == 0
-    assert p.stty() == p.initial_stty
+    t = terminal("--interval", "1")
+    t.expect(b"\x1b[J")
+    t.expect(b"\x1b[J")
+    t.send(b"x")  # ignored
+    t.expect(b"\x1b[J")
+    t.send(b"\x03")
+    assert t.wait()[0] == 0
+    assert t.mode() == t.initial_mode
     assert len(server.requests) >= 3
 
 
 def test_reader_of_the_output_going_away_ends_the_screen(terminal):
     # `zemk watch | head -c 1` typed at a terminal: the screen must end and
     # give the terminal back instead of dying by SIGPIPE in key-input mode.
-    r, w = os.pipe()
-    p = terminal("--interval", "1", stdout=w)
-    os.close(w)
-    assert os.read(r, 1) == START[:1]
-    os.close(r)
-    assert p.wait() == 0
-    assert p.stty() == p.initial_stty
+    t = terminal("--interval", "1", stdout_pipe=True)
+    assert t.proc.stdout.read(1) == START[:1]
+    t.proc.stdout.close()
+    assert t.proc.wait(timeout=10) == 0
+    assert t.mode() == t.initial_mode
