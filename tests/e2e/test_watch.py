@@ -186,3 +186,23 @@ def test_reader_of_the_output_going_away_ends_the_screen(terminal):
     t.proc.stdout.close()
     assert t.proc.wait(timeout=10) == 0
     assert t.mode() == t.initial_mode
+
+
+def test_ctrl_c_after_the_screen_ended_in_the_shell_exits_130(zemk, server):
+    # Once the screen has released its action, SIGINT ends the process with
+    # status 130 instead of killing it, and the line editor's raw mode is
+    # given back.
+    server.reply("/vm/all", body=TWO_VMS)
+    t = Terminal(zemk, "shell", *remote(server), controlling=True)
+    try:
+        t.expect("zemk> ")
+        t.send("watch\r")
+        t.expect("Press q to quit")
+        t.send("q")
+        t.expect(END)
+        t.expect("zemk> ")
+        t.proc.send_signal(signal.SIGINT)
+        assert t.wait()[0] == 130
+        assert t.mode() == t.initial_mode
+    finally:
+        t.close()
