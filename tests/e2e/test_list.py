@@ -133,10 +133,12 @@ def closed_port():
         return s.getsockname()[1]
 
 
+# A server that is down, and a port no URL can hold.
+@pytest.mark.parametrize("port", [closed_port, lambda: -1])
 @pytest.mark.parametrize("fmt,stdout", [("text", "❌ Could not reach Halvora API\n"),
                                         ("json", "")])
-def test_server_down(zemk, fmt, stdout):
-    r = zemk("list", "--server", "127.0.0.1", "--port", closed_port(), "--token", TOKEN,
+def test_no_answer(zemk, port, fmt, stdout):
+    r = zemk("list", "--server", "127.0.0.1", "--port", port(), "--token", TOKEN,
              "--format", fmt)
     assert (r.status, r.stdout, r.stderr) == (0, stdout, "")
 
