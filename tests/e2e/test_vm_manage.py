@@ -84,7 +84,7 @@ CREATE_ITEMS = [("name", "dev"), ("os", "linux"), ("cpu", "4"), ("memory", "8192
     (["--unattended", "--headless", "--dfu-restore"],
      [("dfuRestore", "true"), ("headless", "true"), ("unattended", "true")]),
 ])
-def test_create_sends_the_specification_in_order(zemk, server, flags, extra):
+def test_create_sends_the_options_in_order(zemk, server, flags, extra):
     server.reply("/vm/quick-create", body=OK)
     r = zemk(*CREATE, *flags, *remote(server))
     assert (r.status, r.stdout, r.stderr) == (0, DONE, "")
