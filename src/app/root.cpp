@@ -1,13 +1,36 @@
 #include "app/root.hpp"
 
+#include "app/help_examples.hpp"
 #include "commands/config/config.hpp"
 #include "commands/server/groups.hpp"
 #include "commands/snapshots/groups.hpp"
 #include "commands/templates/template.hpp"
+#include "commands/vm/balloon.hpp"
+#include "commands/vm/create.hpp"
+#include "commands/vm/details.hpp"
+#include "commands/vm/devices.hpp"
+#include "commands/vm/library.hpp"
 #include "commands/vm/lifecycle.hpp"
+#include "commands/vm/list.hpp"
 #include "commands/vm/logs.hpp"
+#include "commands/vm/manage.hpp"
 #include "commands/vm/resources.hpp"
 #include "commands/vm/screenshot.hpp"
+#include "commands/vm/usb.hpp"
+#include "commands/vm/watch.hpp"
+#include "shell/shell.hpp"
+
+namespace {
+
+// The shell runs typed lines through this root command.
+cli::CommandSpec shellSpec() {
+  return {&Shell::configuration, [] {
+            return std::unique_ptr<cli::Command>(std::make_unique<Shell>(
+                ShellProgram{&rootCommand, &buildHelpWithExamples, &helpWidth}));
+          }};
+}
+
+} // namespace
 
 const cli::CommandConfig &HalvoraCLI::configuration() {
   static const cli::CommandConfig config = [] {
@@ -47,6 +70,8 @@ const cli::CommandConfig &HalvoraCLI::configuration() {
                   "config startup --help"};
     // The order is the order of the root help's command list.
     c.subcommands = {
+        cli::spec<List>(),
+        cli::spec<Watch>(),
         cli::spec<Start>(),
         cli::spec<Stop>(),
         cli::spec<Shutdown>(),
@@ -54,20 +79,39 @@ const cli::CommandConfig &HalvoraCLI::configuration() {
         cli::spec<Resume>(),
         cli::spec<Suspend>(),
         cli::spec<Restart>(),
+        cli::spec<Delete>(),
+        cli::spec<Clone>(),
+        cli::spec<Rename>(),
+        cli::spec<Status>(),
+        cli::spec<Info>(),
+        cli::spec<Ip>(),
+        cli::spec<Stats>(),
         cli::spec<Resources>(),
         cli::spec<Screenshot>(),
         cli::spec<Logs>(),
+        cli::spec<Create>(),
         cli::spec<Images>(),
         cli::spec<Snapshot>(),
         cli::spec<Template>(),
         cli::spec<Network>(),
+        cli::spec<Balloon>(),
         cli::spec<CheckpointGroup>(),
         cli::spec<LinkedCloneGroup>(),
+        cli::spec<Favorite>(),
+        cli::spec<TagColor>(),
+        cli::spec<VMGroup>(),
+        cli::spec<USB>(),
         cli::spec<GuestTools>(),
+        cli::spec<Cameras>(),
+        cli::spec<CameraGroup>(),
+        cli::spec<AudioDevices>(),
+        cli::spec<SoundGroup>(),
         cli::spec<Config>(),
         cli::spec<ServerSettings>(),
         cli::spec<Token>(),
+        shellSpec(),
     };
+    c.defaultSubcommand = "shell";
     return c;
   }();
   return config;

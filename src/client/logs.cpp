@@ -1,11 +1,10 @@
 #include "client/logs.hpp"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <limits>
 #include <memory>
 
+#include "client/interrupts.hpp"
 #include "client/json.hpp"
 #include "client/performers.hpp"
 #include "client/printers.hpp"
@@ -44,13 +43,6 @@ std::vector<const JSON *> listedEntries(const JSON &reply) {
     entries.push_back(&entry);
   }
   return entries;
-}
-
-// Ends the follower from whichever thread gets there first.
-[[noreturn]] void endFollowing(int status) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  _exit(status);
 }
 
 void writeError(const std::string &line) {
@@ -127,14 +119,14 @@ void printFollowedLogEntry(const std::variant<websocket::Message, websocket::Err
                            websocket::Connection &connection) {
   const auto *message = std::get_if<websocket::Message>(&outcome);
   if (!message)
-    endFollowing(0); // the stream ended or broke, or Ctrl+C closed it
+    exitOffMainThread(0); // the stream ended or broke, or Ctrl+C closed it
   if (message->binary)
     return;
   JSON value = JSON::parse(message->data, nullptr, false);
   if (allMembersAreTexts(value) && textOr(value, "result", "") == "error") {
     writeError("❌ " + textOr(value, "message", "Access denied"));
     connection.close(kNormalClosure);
-    endFollowing(1);
+    exitOffMainThread(1);
   }
   if (auto entry = decodeFollowLogEntry(value)) {
     printLine(formatLogEntryLine(entry->timestamp, entry->type, entry->message));
@@ -146,21 +138,26 @@ void followLogs(const std::string &name, const ResolvedConfig &config) {
   auto address = streamURL(name, config);
   if (!address) {
     writeError("❌ Failed to construct WebSocket URL");
-    endFollowing(1);
+    exitOffMainThread(1);
   }
   if (config.port > std::numeric_limits<std::uint16_t>::max()) {
     writeError("❌ Could not connect to the server.");
-    endFollowing(1);
+    exitOffMainThread(1);
   }
   // Never released: the process ends inside this function, and Ctrl+C may
   // close the stream from another thread at any time.
   auto connection = std::make_shared<websocket::Connection>();
+  // Ctrl+C closes the stream normally, also while it is still being opened.
+  CLIInterruptHandler onInterrupt([connection] {
+    connection->close(kNormalClosure);
+    exitOffMainThread(0);
+  });
   auto opened = connection->open(streamTarget(*address, config));
   if (const auto *error = std::get_if<websocket::Error>(&opened)) {
     if (error->kind == websocket::ErrorKind::Cancelled)
-      endFollowing(0);
+      exitOffMainThread(0);
     writeError("❌ " + error->description);
-    endFollowing(1);
+    exitOffMainThread(1);
   }
   for (;;)
     printFollowedLogEntry(connection->receive(), *connection);

@@ -10,7 +10,7 @@ import time
 import pytest
 
 from conftest import TOKEN, remote
-from fakeserver import CLOSE, TEXT
+from fakeserver import CLOSE
 
 ENTRIES = [
     {"timestamp": "2026-03-01T10:15:30Z", "type": "info", "message": "VM started"},
@@ -185,3 +185,56 @@ def test_local_mode_is_refused_before_the_announcement(zemk):
     r = zemk("logs", "vm1", "-f")
     assert (r.status, r.stdout) == (1, "")
     assert r.stderr.startswith("\u274c Local mode is only supported on macOS.")
+
+
+def start_follower(zemk, server, name="vm1"):
+    return subprocess.Popen([zemk.binary, "logs", name, "-f", *map(str, remote(server))],
+                            env=zemk.env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+
+
+def read_until(stream, text, timeout=10):
+    """Reads `stream` until `text` has arrived; returns everything read."""
+    seen = b""
+    deadline = time.monotonic() + timeout
+    while text.encode() not in seen:
+        ready, _, _ = select.select([stream], [], [], max(0, deadline - time.monotonic()))
+        assert ready, f"no {text!r} after {seen!r}"
+        chunk = os.read(stream.fileno(), 4096)
+        assert chunk, f"stream ended after {seen!r}"
+        seen += chunk
+    return seen.decode()
+
+
+def test_ctrl_c_closes_the_stream_normally_and_exits_0(zemk, server):
+    server.websocket("/ws/logs/vm1", messages=[ENTRIES[0]], close=None)
+    p = start_follower(zemk, server)
+    try:
+        out = read_until(p.stdout, "VM started\n")
+        p.send_signal(signal.SIGINT)
+        assert p.wait(timeout=10) == 0
+    finally:
+        p.kill()
+    assert out + p.stdout.read().decode() == (ANNOUNCE.format("vm1") +
+                                              "  2026-03-01 10:15:30  INFO   VM started\n")
+    assert p.stderr.read() == b""
+    assert server.client_close_code() == 1000
+    close = next(f for f in server.ws_frames if f.opcode == CLOSE)
+    assert close.payload == b"\x03\xe8"  # the code, no reason
+
+
+def test_ctrl_c_while_the_stream_is_being_opened_exits_0(zemk, server):
+    server.websocket("/ws/logs/vm1", delay=20, close=None)
+    p = start_follower(zemk, server)
+    try:
+        read_until(p.stdout, "press Ctrl+C to stop.\n\n")
+        deadline = time.monotonic() + 10
+        while not server.requests and time.monotonic() < deadline:
+            time.sleep(0.02)
+        started = time.monotonic()
+        p.send_signal(signal.SIGINT)
+        assert p.wait(timeout=10) == 0
+        assert time.monotonic() - started < 5
+    finally:
+        p.kill()
+    assert p.stderr.read() == b""
