@@ -62,7 +62,8 @@ websocket::Target streamTarget(const std::string &address, const ResolvedConfig 
   std::string host = config.host;
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
     host = host.substr(1, host.size() - 2);
-  std::string resource = address.substr(address.find("/ws/logs/"));
+  // Everything from the first slash after "scheme://host:port": path and query, encoded.
+  std::string resource = address.substr(address.find('/', address.find("://") + 3));
   return {config.secure, host, static_cast<std::uint16_t>(config.port), resource};
 }
 
