@@ -1,0 +1,287 @@
+#include "client/secrets.hpp"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// --- The hidden prompt -----------------------------------------------------
+
+// While echo is off, these signals first give the terminal its modes back,
+// then end the process as they would have.
+constexpr std::array<int, 4> kRestoringSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+// Read by the signal handler: plain data, set before the handler can run.
+termios savedModes;
+volatile sig_atomic_t echoIsOff = 0;
+struct sigaction previousActions[kRestoringSignals.size()];
+
+extern "C" void restoreTerminalAndEnd(int signal) {
+  if (echoIsOff)
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+  // The Enter that ends a normal prompt was never typed: end the line here.
+  ssize_t ignored = write(STDOUT_FILENO, "\n", 1);
+  (void)ignored;
+  for (size_t i = 0; i < kRestoringSignals.size(); ++i) {
+    if (kRestoringSignals[i] != signal)
+      continue;
+    if (previousActions[i].sa_handler == SIG_DFL) {
+      // Die of the signal, so that the parent sees an interrupted child.
+      struct sigaction dfl {};
+      dfl.sa_handler = SIG_DFL;
+      sigemptyset(&dfl.sa_mask);
+      sigaction(signal, &dfl, nullptr);
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, signal);
+      sigprocmask(SIG_UNBLOCK, &set, nullptr);
+      raise(signal);
+    }
+  }
+  // The process had its own handling of the signal: end with its status.
+  _exit(128 + signal);
+}
+
+// Keeps the restoring handlers installed for the life of the prompt and puts
+// back what was there before, after the terminal modes.
+class SignalGuard {
+public:
+  SignalGuard() {
+    struct sigaction action {};
+    action.sa_handler = restoreTerminalAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (int s : kRestoringSignals)
+      sigaddset(&action.sa_mask, s);
+    sigemptyset(&unblock_);
+    for (size_t i = 0; i < kRestoringSignals.size(); ++i) {
+      int s = kRestoringSignals[i];
+      sigaction(s, nullptr, &previousActions[i]);
+      installed_[i] = previousActions[i].sa_handler != SIG_IGN; // ignored stays ignored
+      if (!installed_[i])
+        continue;
+      sigaction(s, &action, nullptr);
+      sigaddset(&unblock_, s);
+    }
+    pthread_sigmask(SIG_UNBLOCK, &unblock_, &previousMask_);
+  }
+  ~SignalGuard() {
+    for (size_t i = 0; i < kRestoringSignals.size(); ++i)
+      if (installed_[i])
+        sigaction(kRestoringSignals[i], &previousActions[i], nullptr);
+    pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+  }
+  SignalGuard(const SignalGuard &) = delete;
+  SignalGuard &operator=(const SignalGuard &) = delete;
+
+private:
+  std::array<bool, kRestoringSignals.size()> installed_{};
+  sigset_t unblock_;
+  sigset_t previousMask_;
+};
+
+// Echo off for its lifetime; the saved modes come back on every way out.
+class EchoOff {
+public:
+  EchoOff() {
+    termios modes{};
+    if (tcgetattr(STDIN_FILENO, &modes) != 0)
+      fail();
+    savedModes = modes;
+    echoIsOff = 1; // from here on a signal restores the saved modes
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &modes) != 0) {
+      echoIsOff = 0;
+      fail();
+    }
+  }
+  ~EchoOff() {
+    bool restored = tcsetattr(STDIN_FILENO, TCSANOW, &savedModes) == 0;
+    echoIsOff = 0;
+    if (!restored)
+      std::fputs("Unable to restore terminal echo after reading the password.\n", stderr);
+  }
+  EchoOff(const EchoOff &) = delete;
+  EchoOff &operator=(const EchoOff &) = delete;
+
+private:
+  [[noreturn]] static void fail() {
+    std::fflush(stdout);
+    std::fputs("Unable to disable terminal echo while reading the password.\n", stderr);
+    std::fflush(stderr);
+    std::exit(1);
+  }
+};
+
+// One line from stdin, read a byte at a time so that nothing after the line
+// is taken from a shared input. Grows by copying and wiping, so no stray copy
+// of the secret is left in freed memory.
+std::string readSecretLine() {
+  std::string line;
+  line.reserve(256);
+  char c = 0;
+  for (;;) {
+    ssize_t n = read(STDIN_FILENO, &c, 1);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0 || c == '\n')
+      break;
+    if (line.size() == line.capacity()) {
+      std::string bigger;
+      bigger.reserve(line.capacity() * 2);
+      bigger.assign(line);
+      wipeSecret(line);
+      line.swap(bigger);
+    }
+    line.push_back(c);
+  }
+  c = 0;
+  if (!line.empty() && line.back() == '\r') {
+    line.back() = '\0';
+    line.pop_back();
+  }
+  return line;
+}
+
+// --- Crypto ------------------------------------------------------------------
+
+using Digest = std::array<unsigned char, 32>;
+
+bool sha256(std::string_view bytes, Digest &out) {
+  unsigned int length = 0;
+  return EVP_Digest(bytes.data(), bytes.size(), out.data(), &length, EVP_sha256(), nullptr) == 1 &&
+         length == out.size();
+}
+
+struct CipherContextFree {
+  void operator()(EVP_CIPHER_CTX *c) const { EVP_CIPHER_CTX_free(c); }
+};
+
+constexpr size_t kNonceSize = 12;
+constexpr size_t kTagSize = 16;
+
+} // namespace
+
+std::string readPassword(std::string_view prompt) {
+  std::fwrite(prompt.data(), 1, prompt.size(), stdout);
+  std::fflush(stdout);
+  std::string line;
+  if (isatty(STDIN_FILENO)) {
+    SignalGuard signals;
+    EchoOff echo;
+    line = readSecretLine();
+  } else {
+    line = readSecretLine();
+  }
+  std::fputs("\n", stdout);
+  std::fflush(stdout);
+  return line;
+}
+
+std::optional<std::string> computeUnlockResponse(std::string_view password,
+                                                 std::string_view nonce) {
+  Digest key{};
+  Digest mac{};
+  unsigned int macLength = 0;
+  bool ok = sha256(password, key) &&
+            HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+                 reinterpret_cast<const unsigned char *>(nonce.data()), nonce.size(), mac.data(),
+                 &macLength) != nullptr &&
+            macLength == mac.size();
+  OPENSSL_cleanse(key.data(), key.size());
+  if (!ok)
+    return std::nullopt;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(2 * mac.size());
+  for (unsigned char b : mac) {
+    hex.push_back(kHex[b >> 4]);
+    hex.push_back(kHex[b & 0x0f]);
+  }
+  return hex;
+}
+
+namespace secrets_detail {
+
+std::optional<std::string> encryptSecretWithNonce(std::string_view secret,
+                                                  std::string_view installationID,
+                                                  std::string_view nonce) {
+  if (nonce.size() != kNonceSize)
+    return std::nullopt;
+  Digest key{};
+  if (!sha256(installationID, key))
+    return std::nullopt;
+  std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree> ctx(EVP_CIPHER_CTX_new());
+  // Ciphertext (as long as the secret) followed by the tag.
+  std::string sealed(secret.size() + kTagSize, '\0');
+  auto *out = reinterpret_cast<unsigned char *>(sealed.data());
+  int written = 0;
+  int finalWritten = 0;
+  bool ok =
+      ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
+      EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(),
+                         reinterpret_cast<const unsigned char *>(nonce.data())) == 1 &&
+      EVP_EncryptUpdate(ctx.get(), out, &written,
+                        reinterpret_cast<const unsigned char *>(secret.data()),
+                        static_cast<int>(secret.size())) == 1 &&
+      EVP_EncryptFinal_ex(ctx.get(), out + written, &finalWritten) == 1 &&
+      static_cast<size_t>(written + finalWritten) == secret.size() &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, out + secret.size()) == 1;
+  OPENSSL_cleanse(key.data(), key.size());
+  if (!ok)
+    return std::nullopt;
+  try {
+    nlohmann::json object = {{"iv", base64Encode(nonce)}, {"data", base64Encode(sealed)}};
+    return object.dump();
+  } catch (const std::exception &) {
+    return std::nullopt;
+  }
+}
+
+} // namespace secrets_detail
+
+std::optional<std::string> encryptSecret(std::string_view secret, std::string_view installationID) {
+  std::array<unsigned char, kNonceSize> nonce{};
+  if (RAND_bytes(nonce.data(), static_cast<int>(nonce.size())) != 1)
+    return std::nullopt;
+  return secrets_detail::encryptSecretWithNonce(
+      secret, installationID,
+      std::string_view(reinterpret_cast<const char *>(nonce.data()), nonce.size()));
+}
+
+std::optional<std::string> passwordHash(std::string_view password) {
+  Digest digest{};
+  if (!sha256(password, digest))
+    return std::nullopt;
+  return base64Encode(
+      std::string_view(reinterpret_cast<const char *>(digest.data()), digest.size()));
+}
+
+std::string base64Encode(std::string_view bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(out.data()),
+                          reinterpret_cast<const unsigned char *>(bytes.data()),
+                          static_cast<int>(bytes.size()));
+  out.resize(n < 0 ? 0 : static_cast<size_t>(n));
+  return out;
+}
+
+void wipeSecret(std::string &text) {
+  if (!text.empty())
+    OPENSSL_cleanse(text.data(), text.size());
+  text.clear();
+}
