@@ -1,37 +1,313 @@
 #include "client/text.hpp"
 
+#include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include <unicode/brkiter.h>
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 namespace text {
 
-size_t graphemeCount(std::string_view utf8) {
-  icu::UnicodeString s = icu::UnicodeString::fromUTF8(
+namespace {
+
+// ICU's converter substitutes U+FFFD for each maximal invalid subpart.
+icu::UnicodeString fromUTF8(std::string_view utf8) {
+  return icu::UnicodeString::fromUTF8(
       icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(
-      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status)) return static_cast<size_t>(s.countChar32());
-  it->setText(s);
-  size_t n = 0;
-  it->first();
-  while (it->next() != icu::BreakIterator::DONE) ++n;
-  return n;
 }
 
-} // namespace text
-
-namespace text {
-
-std::string utf8Lossy(std::string_view bytes) {
-  // ICU's converter substitutes U+FFFD for each maximal invalid subpart.
-  icu::UnicodeString s = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size())));
+std::string toUTF8(const icu::UnicodeString &s) {
   std::string out;
   s.toUTF8String(out);
   return out;
+}
+
+// One character-break iterator per thread: creating one is costly and using one is not
+// thread-safe.
+icu::BreakIterator *characterBreaks() {
+  thread_local std::unique_ptr<icu::BreakIterator> it = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> made(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    return U_SUCCESS(status) ? std::move(made) : nullptr;
+  }();
+  return it.get();
+}
+
+// The UTF-16 offsets at which user-perceived characters begin, then the length.
+std::vector<int32_t> graphemeBoundaries(const icu::UnicodeString &s) {
+  std::vector<int32_t> bounds{0};
+  if (icu::BreakIterator *it = characterBreaks()) {
+    it->setText(s);
+    it->first();
+    for (int32_t b = it->next(); b != icu::BreakIterator::DONE; b = it->next())
+      bounds.push_back(b);
+    static const icu::UnicodeString none;
+    it->setText(none); // keep no reference to `s` past its life
+    return bounds;
+  }
+  for (int32_t i = 0; i < s.length(); bounds.push_back(i))
+    i = s.moveIndex32(i, 1);
+  return bounds;
+}
+
+std::string spaces(size_t n) { return std::string(n, ' '); }
+
+bool isBlank(UChar32 c) { return c == 0x09 || u_charType(c) == U_SPACE_SEPARATOR; }
+
+bool isBlankOrNewline(UChar32 c) {
+  return isBlank(c) || (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+template <typename Pred> std::string trim(std::string_view bytes, Pred strip) {
+  std::string s = utf8Lossy(bytes);
+  const auto *p = reinterpret_cast<const uint8_t *>(s.data());
+  const auto len = static_cast<int32_t>(s.size());
+  int32_t begin = 0;
+  while (begin < len) {
+    int32_t next = begin;
+    UChar32 c;
+    U8_NEXT(p, next, len, c);
+    if (!strip(c))
+      break;
+    begin = next;
+  }
+  int32_t end = len;
+  while (end > begin) {
+    int32_t prev = end;
+    UChar32 c;
+    U8_PREV(p, begin, prev, c);
+    if (!strip(c))
+      break;
+    end = prev;
+  }
+  return s.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin));
+}
+
+// Digits at `pos`, exactly `n` of them, as a number.
+std::optional<int> digits(std::string_view s, size_t pos, size_t n) {
+  if (pos + n > s.size())
+    return std::nullopt;
+  int v = 0;
+  for (size_t i = pos; i < pos + n; ++i) {
+    if (s[i] < '0' || s[i] > '9')
+      return std::nullopt;
+    v = v * 10 + (s[i] - '0');
+  }
+  return v;
+}
+
+// The local wall-clock fields of `time` (TZ), or nothing when the C library cannot say.
+std::optional<std::tm> localFields(TimePoint time) {
+  const auto secs = std::chrono::floor<std::chrono::seconds>(time).time_since_epoch().count();
+  const auto t = static_cast<std::time_t>(secs);
+  tzset(); // localtime_r need not notice a changed TZ by itself
+  std::tm tm{};
+  if (localtime_r(&t, &tm) == nullptr)
+    return std::nullopt;
+  return tm;
+}
+
+} // namespace
+
+size_t graphemeCount(std::string_view utf8) {
+  return graphemeBoundaries(fromUTF8(utf8)).size() - 1;
+}
+
+std::vector<std::string> graphemes(std::string_view utf8) {
+  const icu::UnicodeString s = fromUTF8(utf8);
+  const std::vector<int32_t> bounds = graphemeBoundaries(s);
+  std::vector<std::string> out;
+  out.reserve(bounds.size() - 1);
+  for (size_t i = 1; i < bounds.size(); ++i)
+    out.push_back(toUTF8(s.tempSubStringBetween(bounds[i - 1], bounds[i])));
+  return out;
+}
+
+std::string graphemePrefix(std::string_view utf8, size_t count) {
+  const icu::UnicodeString s = fromUTF8(utf8);
+  const std::vector<int32_t> bounds = graphemeBoundaries(s);
+  if (count + 1 >= bounds.size())
+    return toUTF8(s);
+  return toUTF8(s.tempSubString(0, bounds[count]));
+}
+
+std::string padGraphemes(std::string_view utf8, size_t width) {
+  const size_t n = graphemeCount(utf8);
+  return utf8Lossy(utf8) + (n < width ? spaces(width - n) : "");
+}
+
+std::string padGraphemesLeft(std::string_view utf8, size_t width) {
+  const size_t n = graphemeCount(utf8);
+  return (n < width ? spaces(width - n) : "") + utf8Lossy(utf8);
+}
+
+size_t utf16Length(std::string_view utf8) { return static_cast<size_t>(fromUTF8(utf8).length()); }
+
+std::string utf16Prefix(std::string_view utf8, size_t units) {
+  icu::UnicodeString s = fromUTF8(utf8);
+  if (units >= static_cast<size_t>(s.length()))
+    return toUTF8(s);
+  const auto n = static_cast<int32_t>(units);
+  s.truncate(n);
+  if (n > 0 && U16_IS_LEAD(s.charAt(n - 1)))
+    s.setCharAt(n - 1, 0xFFFD);
+  return toUTF8(s);
+}
+
+std::string padUtf16(std::string_view utf8, size_t width) {
+  const size_t n = utf16Length(utf8);
+  if (n >= width)
+    return utf16Prefix(utf8, width);
+  return utf8Lossy(utf8) + spaces(width - n);
+}
+
+std::string toUpper(std::string_view utf8) {
+  return toUTF8(fromUTF8(utf8).toUpper(icu::Locale::getRoot()));
+}
+
+std::string toLower(std::string_view utf8) {
+  return toUTF8(fromUTF8(utf8).toLower(icu::Locale::getRoot()));
+}
+
+std::string trimWhitespace(std::string_view utf8) { return trim(utf8, isBlank); }
+
+std::string trimWhitespaceAndNewlines(std::string_view utf8) {
+  return trim(utf8, isBlankOrNewline);
+}
+
+std::string utf8Lossy(std::string_view bytes) { return toUTF8(fromUTF8(bytes)); }
+
+std::optional<TimePoint> parseInternetDate(std::string_view s, bool fractionalSeconds) {
+  // yyyy-MM-ddTHH:mm:ss[.f+](Z|+hh:mm|+hhmm)
+  using namespace std::chrono;
+  const auto year = digits(s, 0, 4), month = digits(s, 5, 2), day = digits(s, 8, 2);
+  const auto hour = digits(s, 11, 2), minute = digits(s, 14, 2), second = digits(s, 17, 2);
+  if (!year || !month || !day || !hour || !minute || !second || s[4] != '-' || s[7] != '-' ||
+      s[10] != 'T' || s[13] != ':' || s[16] != ':')
+    return std::nullopt;
+  const year_month_day date{std::chrono::year{*year}, std::chrono::month{unsigned(*month)},
+                            std::chrono::day{unsigned(*day)}};
+  if (!date.ok() || *hour > 23 || *minute > 59 || *second > 59)
+    return std::nullopt;
+
+  size_t pos = 19;
+  nanoseconds fraction{0};
+  if (pos < s.size() && s[pos] == '.') {
+    if (!fractionalSeconds)
+      return std::nullopt;
+    size_t end = ++pos;
+    while (end < s.size() && s[end] >= '0' && s[end] <= '9')
+      ++end;
+    if (end == pos)
+      return std::nullopt;
+    // Nanoseconds: the first nine digits count, the rest are below the clock's resolution.
+    int64_t ns = 0;
+    for (size_t i = 0; i < 9; ++i)
+      ns = ns * 10 + (pos + i < end ? s[pos + i] - '0' : 0);
+    fraction = nanoseconds{ns};
+    pos = end;
+  } else if (fractionalSeconds) {
+    return std::nullopt;
+  }
+
+  minutes offset{0};
+  if (pos < s.size() && s[pos] == 'Z') {
+    ++pos;
+  } else if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) {
+    const int sign = s[pos] == '-' ? -1 : 1;
+    const auto oh = digits(s, pos + 1, 2);
+    const bool colon = pos + 3 < s.size() && s[pos + 3] == ':';
+    const auto om = digits(s, pos + (colon ? 4 : 3), 2);
+    if (!oh || !om || *oh > 23 || *om > 59)
+      return std::nullopt;
+    offset = minutes{sign * (*oh * 60 + *om)};
+    pos += colon ? 6 : 5;
+  } else {
+    return std::nullopt;
+  }
+  if (pos != s.size())
+    return std::nullopt;
+
+  const auto local = sys_days{date} + hours{*hour} + minutes{*minute} + seconds{*second};
+  return time_point_cast<TimePoint::duration>(local - offset + fraction);
+}
+
+std::string formatInternetDate(TimePoint time) {
+  using namespace std::chrono;
+  const auto secs = floor<seconds>(time);
+  const auto days = floor<std::chrono::days>(secs);
+  const year_month_day date{days};
+  const hh_mm_ss clock{secs - days};
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02dZ", int(date.year()),
+                unsigned(date.month()), unsigned(date.day()), int(clock.hours().count()),
+                int(clock.minutes().count()), int(clock.seconds().count()));
+  return buf;
+}
+
+std::string formatLocalDateTime(TimePoint time) {
+  const auto tm = localFields(time);
+  if (!tm)
+    return "";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm->tm_year + 1900,
+                tm->tm_mon + 1, tm->tm_mday, tm->tm_hour, tm->tm_min, tm->tm_sec);
+  return buf;
+}
+
+std::string formatMediumDateShortTime(TimePoint time) {
+  // The locale is ICU's default, which follows LC_ALL, then LC_MESSAGES, then LANG (we never
+  // call setlocale). C and POSIX, with any codeset such as C.UTF-8, and an unset environment
+  // all give en_US_POSIX, whose styles write "Mar 1, 2026, 10:15 AM" (with ICU 72 the space
+  // before AM is U+202F NARROW NO-BREAK SPACE, as the locale data has it).
+  //
+  // The time zone is the C library's (TZ, read afresh each call) rather than ICU's, which is
+  // fixed at first use: the local wall-clock time is formatted as if it were GMT.
+  thread_local std::unique_ptr<icu::DateFormat> format = [] {
+    std::unique_ptr<icu::DateFormat> made(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kMedium, icu::DateFormat::kShort, icu::Locale::getDefault()));
+    if (made)
+      made->adoptTimeZone(icu::TimeZone::createTimeZone("GMT"));
+    return made;
+  }();
+  const auto tm = localFields(time);
+  if (!format || !tm)
+    return "";
+  using namespace std::chrono;
+  const year_month_day date{std::chrono::year{tm->tm_year + 1900},
+                            std::chrono::month{unsigned(tm->tm_mon + 1)},
+                            std::chrono::day{unsigned(tm->tm_mday)}};
+  const auto wall = sys_days{date} + hours{tm->tm_hour} + minutes{tm->tm_min} + seconds{tm->tm_sec};
+  const auto ms = duration_cast<milliseconds>(wall.time_since_epoch()).count();
+  icu::UnicodeString out;
+  format->format(static_cast<UDate>(ms), out);
+  return toUTF8(out);
+}
+
+std::optional<int64_t> truncateToInt64(double value) {
+  // 2^63 is exact as a double; every double in [-2^63, 2^63) truncates to a valid int64.
+  constexpr double limit = 9223372036854775808.0;
+  if (!std::isfinite(value))
+    return std::nullopt;
+  const double t = std::trunc(value);
+  if (t < -limit || t >= limit)
+    return std::nullopt;
+  return static_cast<int64_t>(t);
+}
+
+std::optional<int64_t> exactInt64(double value) {
+  if (!std::isfinite(value) || std::trunc(value) != value)
+    return std::nullopt;
+  return truncateToInt64(value);
 }
 
 } // namespace text

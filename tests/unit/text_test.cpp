@@ -1,17 +1,324 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unicode/locid.h>
+
 #include "client/text.hpp"
 
 namespace {
 
-TEST(Text, GraphemesAndLossyDecoding) {
-  EXPECT_EQ(text::graphemeCount(""), 0u);
-  EXPECT_EQ(text::graphemeCount("abc"), 3u);
-  EXPECT_EQ(text::graphemeCount("e\xCC\x81"), 1u);          // e + combining acute
-  EXPECT_EQ(text::graphemeCount("👨‍👩‍👧"), 1u);                  // ZWJ family
+using namespace std::chrono;
+
+const std::string fffd = "\xEF\xBF\xBD";
+
+TEST(Text, Graphemes) {
+  struct Row {
+    std::string in;
+    std::vector<std::string> clusters;
+  };
+  const Row rows[] = {
+      {"", {}},
+      {"abc", {"a", "b", "c"}},
+      {"e\xCC\x81x", {"e\xCC\x81", "x"}},                   // e + combining acute is one character
+      {"👨‍👩‍👧!", {"👨‍👩‍👧", "!"}}, // ZWJ family
+      {"🇩🇪🇫🇷", {"🇩🇪", "🇫🇷"}},                               // two flags
+      {"a\r\nb", {"a", "\r\n", "b"}},                       // CR LF is one character
+      {"●─◐·", {"●", "─", "◐", "·"}},                       // table symbols count one each
+      {"a\xFF"
+       "b",
+       {"a", fffd, "b"}}, // invalid byte
+      {std::string("a\0b", 3), {"a", std::string(1, '\0'), "b"}},
+  };
+  for (const Row &r : rows) {
+    EXPECT_EQ(text::graphemes(r.in), r.clusters) << r.in;
+    EXPECT_EQ(text::graphemeCount(r.in), r.clusters.size()) << r.in;
+  }
+}
+
+TEST(Text, GraphemePrefixAndPadding) {
+  struct Row {
+    std::string in;
+    size_t n;
+    std::string prefix, padRight, padLeft;
+  };
+  const Row rows[] = {
+      {"abc", 2, "ab", "abc", "abc"},
+      {"abc", 3, "abc", "abc", "abc"},
+      {"abc", 5, "abc", "abc  ", "  abc"},
+      {"", 2, "", "  ", "  "},
+      {"abc", 0, "", "abc", "abc"},
+      {"● running", 11, "● running", "● running  ", "  ● running"},
+      {"e\xCC\x81"
+       "e\xCC\x81"
+       "x",
+       2,
+       "e\xCC\x81"
+       "e\xCC\x81",
+       "e\xCC\x81"
+       "e\xCC\x81"
+       "x",
+       "e\xCC\x81"
+       "e\xCC\x81"
+       "x"},
+      {"👨‍👩‍👧", 2, "👨‍👩‍👧", "👨‍👩‍👧 ", " 👨‍👩‍👧"},
+  };
+  for (const Row &r : rows) {
+    EXPECT_EQ(text::graphemePrefix(r.in, r.n), r.prefix) << r.in << " " << r.n;
+    EXPECT_EQ(text::padGraphemes(r.in, r.n), r.padRight) << r.in << " " << r.n;
+    EXPECT_EQ(text::padGraphemesLeft(r.in, r.n), r.padLeft) << r.in << " " << r.n;
+  }
+}
+
+TEST(Text, UTF16LengthPadAndCut) {
+  struct Row {
+    std::string in;
+    size_t width;
+    size_t length;    // utf16Length(in)
+    std::string cell; // padUtf16(in, width)
+  };
+  const Row rows[] = {
+      {"abc", 5, 3, "abc  "},
+      {"abc", 3, 3, "abc"},
+      {"", 3, 0, "   "},
+      {"abc", 0, 3, ""},
+      {"a-disk-name-of-20-ch", 14, 20, "a-disk-name-of"},
+      {"é", 3, 1, "é  "},       // precomposed: one unit
+      {"e\xCC\x81", 1, 2, "e"}, // combining mark cut off
+      {"★", 5, 1, "★    "},
+      {"😀", 3, 2, "😀 "}, // astral: two units
+      {"a😀b", 3, 4, "a😀"},
+      {"a😀b", 2, 4, "a" + fffd}, // the pair would be split
+      {"😀", 1, 2, fffd},
+      {"a\xFF", 3, 2, "a" + fffd + " "}, // invalid byte counts as U+FFFD
+  };
+  for (const Row &r : rows) {
+    EXPECT_EQ(text::utf16Length(r.in), r.length) << r.in;
+    EXPECT_EQ(text::padUtf16(r.in, r.width), r.cell) << r.in << " " << r.width;
+    EXPECT_EQ(text::utf16Length(text::padUtf16(r.in, r.width)), r.width) << r.in;
+  }
+  EXPECT_EQ(text::utf16Prefix("a😀b", 2), "a" + fffd);
+  EXPECT_EQ(text::utf16Prefix("a😀b", 9), "a😀b");
+}
+
+TEST(Text, CaseMapping) {
+  struct Row {
+    std::string in, upper, lower;
+  };
+  const Row rows[] = {
+      {"warning", "WARNING", "warning"},
+      {"Red", "RED", "red"},
+      {"straße", "STRASSE", "straße"}, // full mapping: one letter becomes two
+      {"ﬁle", "FILE", "ﬁle"},
+      {"ΣΑΣ", "ΣΑΣ", "σας"}, // final sigma
+      {"i", "I", "i"},       // no Turkish dotted capital, whatever the locale
+      {"İ", "İ", "i\xCC\x87"},
+      {"ok 12", "OK 12", "ok 12"},
+      {"a\xFF", "A" + fffd, "a" + fffd},
+  };
+  for (const Row &r : rows) {
+    EXPECT_EQ(text::toUpper(r.in), r.upper) << r.in;
+    EXPECT_EQ(text::toLower(r.in), r.lower) << r.in;
+  }
+}
+
+TEST(Text, Trimming) {
+  struct Row {
+    std::string in, blanks, blanksAndNewlines;
+  };
+  const Row rows[] = {
+      {"  vm1\t", "vm1", "vm1"},
+      {"vm 1", "vm 1", "vm 1"},
+      {"", "", ""},
+      {" \t ", "", ""},
+      {"\xC2\xA0vm\xE3\x80\x80", "vm", "vm"},     // no-break space, ideographic space
+      {"\xE2\x80\xAFvm\xE2\x80\x8A", "vm", "vm"}, // narrow no-break, hair space
+      {"\nvm\r\n", "\nvm\r\n", "vm"},             // line ends are not blanks
+      {" \n vm \n ", "\n vm \n", "vm"},
+      {"\xC2\x85vm\xE2\x80\xA8", "\xC2\x85vm\xE2\x80\xA8", "vm"}, // NEL, line separator
+      {"\xE2\x80\x8Bvm", "\xE2\x80\x8Bvm", "\xE2\x80\x8Bvm"},     // zero-width space is no Zs
+      {"\vvm\f", "\vvm\f", "vm"},
+  };
+  for (const Row &r : rows) {
+    EXPECT_EQ(text::trimWhitespace(r.in), r.blanks) << r.in;
+    EXPECT_EQ(text::trimWhitespaceAndNewlines(r.in), r.blanksAndNewlines) << r.in;
+  }
+}
+
+TEST(Text, LossyDecoding) {
   EXPECT_EQ(text::utf8Lossy("ok"), "ok");
-  EXPECT_EQ(text::utf8Lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(text::utf8Lossy("a\xFF"
+                            "b"),
+            "a" + fffd + "b");
   EXPECT_EQ(text::utf8Lossy(std::string("a\0b", 3)), std::string("a\0b", 3));
+  EXPECT_EQ(text::utf8Lossy("\xE2\x82"), fffd);                   // truncated sequence: one U+FFFD
+  EXPECT_EQ(text::utf8Lossy("\xED\xA0\x80"), fffd + fffd + fffd); // encoded surrogate
+}
+
+TEST(Text, ParseInternetDate) {
+  struct Row {
+    std::string in;
+    bool fractional;
+    std::optional<int64_t> ms; // milliseconds since the epoch
+  };
+  const Row rows[] = {
+      {"2026-03-01T10:15:30Z", false, 1772360130000},
+      {"2026-03-01T10:15:30+02:00", false, 1772352930000},
+      {"2026-03-01T10:15:30-01:30", false, 1772365530000},
+      {"2026-03-01T10:15:30-0130", false, 1772365530000},
+      {"2026-03-01T10:15:30+00:00", false, 1772360130000},
+      {"2024-02-29T00:00:00Z", false, 1709164800000},
+      {"1969-07-20T20:17:40Z", false, -14182940000},
+      {"2026-03-01T10:15:30.250Z", true, 1772360130250},
+      {"2026-03-01T10:15:30.2Z", true, 1772360130200},
+      {"2026-03-01T10:15:30.250+02:00", true, 1772352930250},
+      // whole seconds only, or a fraction required
+      {"2026-03-01T10:15:30.250Z", false, std::nullopt},
+      {"2026-03-01T10:15:30Z", true, std::nullopt},
+      {"2026-03-01T10:15:30.Z", true, std::nullopt},
+      // not the internet profile
+      {"", false, std::nullopt},
+      {"2026-03-01 10:15:30Z", false, std::nullopt},
+      {"2026-03-01T10:15:30", false, std::nullopt},
+      {"2026-03-01T10:15Z", false, std::nullopt},
+      {"2026-03-01", false, std::nullopt},
+      {"2026-03-01t10:15:30z", false, std::nullopt},
+      {"2026-03-01T10:15:30Z ", false, std::nullopt},
+      {" 2026-03-01T10:15:30Z", false, std::nullopt},
+      {"2026-03-01T10:15:30+2:00", false, std::nullopt},
+      {"2026-03-01T10:15:30+02", false, std::nullopt},
+      {"2026-03-01T10:15:30+02:0", false, std::nullopt},
+      {"26-03-01T10:15:30Z", false, std::nullopt},
+      {"+2026-03-01T10:15:30Z", false, std::nullopt},
+      {"2026-3-01T10:15:30Z", false, std::nullopt},
+      // out of range fields
+      {"2026-02-29T00:00:00Z", false, std::nullopt},
+      {"2026-13-01T00:00:00Z", false, std::nullopt},
+      {"2026-00-01T00:00:00Z", false, std::nullopt},
+      {"2026-03-00T00:00:00Z", false, std::nullopt},
+      {"2026-03-01T24:00:00Z", false, std::nullopt},
+      {"2026-03-01T10:60:00Z", false, std::nullopt},
+      {"2026-03-01T10:15:60Z", false, std::nullopt},
+      {"2026-03-01T10:15:30+24:00", false, std::nullopt},
+      {"2026-03-01T10:15:30+01:60", false, std::nullopt},
+  };
+  for (const Row &r : rows) {
+    const auto t = text::parseInternetDate(r.in, r.fractional);
+    ASSERT_EQ(t.has_value(), r.ms.has_value()) << r.in << " fractional=" << r.fractional;
+    if (t) {
+      EXPECT_EQ(duration_cast<milliseconds>(t->time_since_epoch()).count(), *r.ms) << r.in;
+    }
+  }
+  // Nine fraction digits are kept; more are below the clock's resolution.
+  const auto fine = text::parseInternetDate("2026-03-01T10:15:30.123456789987Z", true);
+  ASSERT_TRUE(fine);
+  EXPECT_EQ(duration_cast<nanoseconds>(fine->time_since_epoch()).count() % 1000000000, 123456789);
+}
+
+TEST(Text, FormatInternetDate) {
+  struct Row {
+    int64_t ms;
+    std::string out;
+  };
+  const Row rows[] = {
+      {1772360130000, "2026-03-01T10:15:30Z"},
+      {1772360130999, "2026-03-01T10:15:30Z"}, // whole seconds, never rounded up
+      {0, "1970-01-01T00:00:00Z"},
+      {-14182940000, "1969-07-20T20:17:40Z"},
+      {-14182939500, "1969-07-20T20:17:40Z"}, // before the epoch: floored
+  };
+  for (const Row &r : rows)
+    EXPECT_EQ(text::formatInternetDate(text::TimePoint(milliseconds(r.ms))), r.out) << r.ms;
+}
+
+// Sets TZ for one test and puts the previous value back.
+class TimeZone {
+public:
+  explicit TimeZone(const char *tz) {
+    if (const char *old = std::getenv("TZ"))
+      saved_ = old;
+    setenv("TZ", tz, 1);
+  }
+  ~TimeZone() {
+    if (saved_)
+      setenv("TZ", saved_->c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+
+private:
+  std::optional<std::string> saved_;
+};
+
+TEST(Text, LocalDates) {
+  // The styles of en_US_POSIX, the locale ICU takes from LANG=C.UTF-8 or an unset LANG.
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("en_US_POSIX"), status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  const std::string nnbsp = "\xE2\x80\xAF";
+
+  struct Row {
+    const char *tz;
+    std::string iso;
+    std::string local, medium;
+  };
+  const Row rows[] = {
+      {"UTC", "2026-03-01T10:15:30Z", "2026-03-01 10:15:30", "Mar 1, 2026, 10:15" + nnbsp + "AM"},
+      {"UTC", "2025-12-31T23:59:00Z", "2025-12-31 23:59:00", "Dec 31, 2025, 11:59" + nnbsp + "PM"},
+      {"UTC", "2026-03-01T00:05:00+02:00", "2026-02-28 22:05:00",
+       "Feb 28, 2026, 10:05" + nnbsp + "PM"},
+      {"Europe/Berlin", "2026-03-01T10:15:30Z", "2026-03-01 11:15:30",
+       "Mar 1, 2026, 11:15" + nnbsp + "AM"},
+      {"Europe/Berlin", "2026-07-01T12:00:00Z", "2026-07-01 14:00:00",
+       "Jul 1, 2026, 2:00" + nnbsp + "PM"},
+      {"America/New_York", "2026-01-01T03:00:00Z", "2025-12-31 22:00:00",
+       "Dec 31, 2025, 10:00" + nnbsp + "PM"},
+      {"Asia/Kolkata", "1969-07-20T20:17:40Z", "1969-07-21 01:47:40",
+       "Jul 21, 1969, 1:47" + nnbsp + "AM"},
+  };
+  for (const Row &r : rows) {
+    TimeZone zone(r.tz);
+    const auto t = text::parseInternetDate(r.iso);
+    ASSERT_TRUE(t) << r.iso;
+    EXPECT_EQ(text::formatLocalDateTime(*t), r.local) << r.tz << " " << r.iso;
+    EXPECT_EQ(text::formatMediumDateShortTime(*t), r.medium) << r.tz << " " << r.iso;
+  }
+}
+
+TEST(Text, CheckedIntegerConversion) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  constexpr int64_t min = std::numeric_limits<int64_t>::min();
+  struct Row {
+    double in;
+    std::optional<int64_t> truncated, exact;
+  };
+  const Row rows[] = {
+      {0.456 * 100, 45, std::nullopt}, // truncated, not rounded
+      {0.999 * 100, 99, std::nullopt},
+      {100.0, 100, 100},
+      {-2.7, -2, std::nullopt}, // toward zero
+      {-0.0, 0, 0},
+      {1e15, 1000000000000000, 1000000000000000},
+      {9223372036854774784.0, 9223372036854774784, 9223372036854774784}, // largest below 2^63
+      {9223372036854775808.0, std::nullopt, std::nullopt},               // 2^63
+      {-9223372036854775808.0, min, min},
+      {-9223372036854777856.0, std::nullopt, std::nullopt}, // next below -2^63
+      {1e300, std::nullopt, std::nullopt},
+      {nan, std::nullopt, std::nullopt},
+      {inf, std::nullopt, std::nullopt},
+      {-inf, std::nullopt, std::nullopt},
+  };
+  for (const Row &r : rows) {
+    EXPECT_EQ(text::truncateToInt64(r.in), r.truncated) << r.in;
+    EXPECT_EQ(text::exactInt64(r.in), r.exact) << r.in;
+  }
 }
 
 } // namespace
