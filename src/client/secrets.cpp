@@ -12,10 +12,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <memory>
 
-#include <nlohmann/json.hpp>
+#include "client/json.hpp"
 
 namespace {
 
@@ -244,12 +243,7 @@ std::optional<std::string> encryptSecretWithNonce(std::string_view secret,
   OPENSSL_cleanse(key.data(), key.size());
   if (!ok)
     return std::nullopt;
-  try {
-    nlohmann::json object = {{"iv", base64Encode(nonce)}, {"data", base64Encode(sealed)}};
-    return object.dump();
-  } catch (const std::exception &) {
-    return std::nullopt;
-  }
+  return json::write(json::Value{{"iv", base64Encode(nonce)}, {"data", base64Encode(sealed)}});
 }
 
 } // namespace secrets_detail
