@@ -4,6 +4,7 @@
 #include "commands/server/groups.hpp"
 #include "commands/snapshots/groups.hpp"
 #include "commands/templates/template.hpp"
+#include "commands/vm/lifecycle.hpp"
 
 const cli::CommandConfig &HalvoraCLI::configuration() {
   static const cli::CommandConfig config = [] {
@@ -43,12 +44,20 @@ const cli::CommandConfig &HalvoraCLI::configuration() {
                   "config startup --help"};
     // The order is the order of the root help's command list.
     c.subcommands = {
+        cli::spec<Start>(),
+        cli::spec<Stop>(),
+        cli::spec<Shutdown>(),
+        cli::spec<Pause>(),
+        cli::spec<Resume>(),
+        cli::spec<Suspend>(),
+        cli::spec<Restart>(),
         cli::spec<Images>(),
         cli::spec<Snapshot>(),
         cli::spec<Template>(),
         cli::spec<Network>(),
         cli::spec<CheckpointGroup>(),
         cli::spec<LinkedCloneGroup>(),
+        cli::spec<GuestTools>(),
         cli::spec<Config>(),
         cli::spec<ServerSettings>(),
         cli::spec<Token>(),

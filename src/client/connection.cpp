@@ -1,0 +1,188 @@
+#include "client/connection.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/command.hpp"
+#include "cli/options.hpp"
+#include "client/decode.hpp"
+#include "client/exit.hpp"
+#include "client/text.hpp"
+
+void RemoteOptions::declare(cli::Options &o) {
+  o.group("Connection Options", [&] {
+    o.option(profile, "profile", "Named profile from ~/.zemkrc");
+    o.option(server, "server",
+             "Mac host name or IP, without a URL scheme. Required on Windows/Linux. Env: "
+             "ZEMK_SERVER");
+    o.option(port, "port", "Remote server port (default: 49152). Env: ZEMK_PORT", "port");
+    o.option(token, "token", "Auth token, required for remote connections. Prefer env: ZEMK_TOKEN");
+    o.flag(secure, "secure", "Use HTTPS instead of HTTP. Env: ZEMK_SECURE=1");
+    o.flag(trustCertificate, "trust-certificate",
+           "macOS only: bypass HTTPS certificate verification (unsafe on untrusted networks). "
+           "Env: ZEMK_TRUST_CERT=1");
+  });
+}
+
+void OutputOptions::declare(cli::Options &o) {
+  o.option(format, "format", "Output format: text or json (default: text)", "text|json")
+      .values({"text", "json"});
+}
+
+namespace {
+
+std::optional<std::string> env(const char *name) {
+  const char *v = std::getenv(name);
+  if (!v)
+    return std::nullopt;
+  return std::string(v);
+}
+
+// "1", "true" or "yes" in any case; everything else (even "on") is off.
+bool envSwitch(const char *name) {
+  auto v = env(name);
+  if (!v)
+    return false;
+  std::string lower = text::toLower(*v);
+  return lower == "1" || lower == "true" || lower == "yes";
+}
+
+// A decimal whole number with an optional sign and nothing else.
+std::optional<std::int64_t> envPort() {
+  auto v = env("ZEMK_PORT");
+  if (!v || v->empty())
+    return std::nullopt;
+  const char *b = v->data();
+  const char *e = b + v->size();
+  if (*b == '+')
+    ++b;
+  if (b == e || *b == '+' || (*b == '-' && b != v->data()))
+    return std::nullopt;
+  std::int64_t port = 0;
+  auto [p, ec] = std::from_chars(b, e, port);
+  if (ec != std::errc() || p != e)
+    return std::nullopt;
+  return port;
+}
+
+std::filesystem::path homeDirectory() {
+  if (const char *home = std::getenv("HOME"); home && *home)
+    return home;
+  if (const passwd *pw = getpwuid(getuid()); pw && pw->pw_dir)
+    return pw->pw_dir;
+  return ".";
+}
+
+[[noreturn]] void refuse(std::string_view message) { exitWithMessage(message, 1); }
+
+ProfileConfig loadProfile(const std::string &name) {
+  std::filesystem::path file = homeDirectory() / ".zemkrc";
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec))
+    refuse("❌ ~/.zemkrc not found. Create it with a \"profiles\" key to use --profile.");
+  std::optional<ZemkConfig> config;
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream contents;
+  if (in && (contents << in.rdbuf()) && !in.bad())
+    config = decodeZemkConfig(contents.str());
+  if (!config)
+    refuse("❌ Failed to parse ~/.zemkrc — check that it is valid JSON.");
+  auto it = config->profiles.find(name);
+  if (it == config->profiles.end())
+    refuse("❌ Profile '" + name + "' not found in ~/.zemkrc");
+  return it->second;
+}
+
+} // namespace
+
+std::optional<ZemkConfig> decodeZemkConfig(std::string_view json) {
+  nlohmann::json root = nlohmann::json::parse(json, nullptr, false);
+  if (root.is_discarded() || !root.is_object())
+    return std::nullopt;
+  auto profiles = root.find("profiles");
+  if (profiles == root.end() || !profiles->is_object())
+    return std::nullopt;
+  ZemkConfig config;
+  for (const auto &[name, value] : profiles->items()) {
+    if (!value.is_object())
+      return std::nullopt;
+    ProfileConfig p;
+    using decode::optionalField;
+    if (!optionalField(value, "server", p.server) || !optionalField(value, "port", p.port) ||
+        !optionalField(value, "token", p.token) || !optionalField(value, "secure", p.secure) ||
+        !optionalField(value, "trustCertificate", p.trustCertificate))
+      return std::nullopt;
+    config.profiles.emplace(name, std::move(p));
+  }
+  return config;
+}
+
+ResolvedConfig resolveConnection(const RemoteOptions &options) {
+  const auto envServer = env("ZEMK_SERVER");
+  const auto envPortValue = envPort();
+  const auto envToken = env("ZEMK_TOKEN");
+  const bool envSecure = envSwitch("ZEMK_SECURE");
+  const bool envTrust = envSwitch("ZEMK_TRUST_CERT");
+
+  std::optional<ProfileConfig> profile;
+  if (options.profile)
+    profile = loadProfile(*options.profile);
+
+  std::optional<std::string> host = options.server ? options.server
+                                    : envServer    ? envServer
+                                    : profile      ? profile->server
+                                                   : std::nullopt;
+
+  // The option and the environment can only switch trust and HTTPS on.
+  bool trust = envTrust || options.trustCertificate ||
+               (profile && profile->trustCertificate.value_or(false));
+
+  if (!host)
+    refuse("❌ Local mode is only supported on macOS. Pass --server and --token to connect "
+           "remotely.");
+
+  std::optional<std::string> token = options.token ? options.token
+                                     : envToken    ? envToken
+                                     : profile     ? profile->token
+                                                   : std::nullopt;
+  if (!token)
+    refuse("❌ --server requires a token. Pass --token, set ZEMK_TOKEN, or use a --profile with "
+           "a token configured.");
+
+  bool secure = envSecure || options.secure || (profile && profile->secure.value_or(false));
+  if (secure && trust)
+    refuse("❌ --trust-certificate is only supported on macOS. Install the server certificate in "
+           "this system's trust store.");
+
+  std::int64_t port = options.port               ? *options.port
+                      : envPortValue             ? *envPortValue
+                      : profile && profile->port ? *profile->port
+                                                 : kDefaultPort;
+
+  ResolvedConfig config;
+  config.host = std::move(*host);
+  config.port = port;
+  config.token = std::move(*token);
+  config.isRemote = true;
+  config.secure = secure;
+  config.trustCertificate = trust;
+  return config;
+}
+
+bool parseBoolText(const std::string &text) {
+  std::string lower = text::toLower(text);
+  if (lower == "true" || lower == "yes" || lower == "y" || lower == "on" || lower == "1")
+    return true;
+  if (lower == "false" || lower == "no" || lower == "n" || lower == "off" || lower == "0")
+    return false;
+  throw cli::ValidationError("Expected true or false, not '" + text + "'.");
+}

@@ -1,0 +1,85 @@
+#include "commands/vm/lifecycle.hpp"
+
+#include <array>
+
+#include "cli/options.hpp"
+#include "client/performers.hpp"
+
+namespace {
+
+struct LifecycleRow {
+  const char *word; // the command name and the action path below "/vm/"
+  const char *abstract;
+  std::vector<std::string> examples;
+};
+
+const std::array<LifecycleRow, 7> &lifecycleTable() {
+  static const std::array<LifecycleRow, 7> table = {{
+      {"start", "Start a VM. Use comma-separated names to start multiple VMs.", {"start ubuntu"}},
+      {"stop",
+       "Stop a VM. Use comma-separated names to stop multiple VMs.",
+       {"stop ubuntu", "stop ubuntu,win11"}},
+      {"shutdown",
+       "Shutdown a VM. Use comma-separated names to shutdown multiple VMs.",
+       {"shutdown ubuntu", "shutdown ubuntu,debian --profile studio"}},
+      {"pause", "Pause a VM. Use comma-separated names to pause multiple VMs.", {"pause win11"}},
+      {"resume",
+       "Resume a VM. Use comma-separated names to resume multiple VMs.",
+       {"resume win11"}},
+      {"suspend",
+       "Suspend a VM. Use comma-separated names to suspend multiple VMs.",
+       {"suspend sequoia", "suspend ubuntu,win11"}},
+      {"restart",
+       "Restart a VM. Use comma-separated names to restart multiple VMs.",
+       {"restart ubuntu"}},
+  }};
+  return table;
+}
+
+const LifecycleRow &row(Lifecycle action) { return lifecycleTable()[static_cast<size_t>(action)]; }
+
+} // namespace
+
+const cli::CommandConfig &lifecycleConfiguration(Lifecycle action) {
+  static const std::array<cli::CommandConfig, 7> configs = [] {
+    std::array<cli::CommandConfig, 7> out;
+    for (size_t i = 0; i < out.size(); ++i) {
+      const LifecycleRow &r = lifecycleTable()[i];
+      out[i].name = r.word;
+      out[i].abstract = r.abstract;
+      out[i].examples = r.examples;
+    }
+    return out;
+  }();
+  return configs[static_cast<size_t>(action)];
+}
+
+std::string_view lifecycleWord(Lifecycle action) { return row(action).word; }
+
+void runLifecycleAction(std::string_view action, const RemoteOptions &remote,
+                        const std::string &name) {
+  ResolvedConfig config = resolveConnection(remote);
+  runVMAction(action, name, config);
+}
+
+const cli::CommandConfig &GuestTools::configuration() {
+  static const cli::CommandConfig c = [] {
+    cli::CommandConfig c;
+    c.name = "guest-tools";
+    c.abstract = "Attach Guest Tools to a running Windows, macOS or Linux VM: run install.cmd in "
+                 "Windows, Install Halvora Guest Tools in macOS, or sudo sh ./install.sh in Linux.";
+    c.examples = {"guest-tools win11", "guest-tools ubuntu --eject"};
+    return c;
+  }();
+  return c;
+}
+
+void GuestTools::declare(cli::Options &o) {
+  remote.declare(o);
+  o.argument(name, "name", "VM name");
+  o.flag(eject, "eject", "Eject the drive instead.");
+}
+
+void GuestTools::run() {
+  runLifecycleAction(eject ? "guesttools/detach" : "guesttools/attach", remote, name);
+}
