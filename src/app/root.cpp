@@ -5,6 +5,7 @@
 #include "commands/snapshots/groups.hpp"
 #include "commands/templates/template.hpp"
 #include "commands/vm/lifecycle.hpp"
+#include "commands/vm/lock.hpp"
 
 const cli::CommandConfig &HalvoraCLI::configuration() {
   static const cli::CommandConfig config = [] {
@@ -51,6 +52,8 @@ const cli::CommandConfig &HalvoraCLI::configuration() {
         cli::spec<Resume>(),
         cli::spec<Suspend>(),
         cli::spec<Restart>(),
+        cli::spec<Unlock>(),
+        cli::spec<Lock>(),
         cli::spec<Images>(),
         cli::spec<Snapshot>(),
         cli::spec<Template>(),
