@@ -11,9 +11,9 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
+#include "client/exit.hpp"
 #include "client/json.hpp"
 
 namespace {
@@ -92,22 +92,28 @@ private:
   sigset_t previousMask_;
 };
 
-// Echo off for its lifetime; the saved modes come back on every way out.
+// Echo off from a successful `start` to the end of its life; the saved modes
+// come back on every way out.
 class EchoOff {
 public:
-  EchoOff() {
+  EchoOff() = default;
+  bool start() {
     termios modes{};
     if (tcgetattr(STDIN_FILENO, &modes) != 0)
-      fail();
+      return false;
     savedModes = modes;
     echoIsOff = 1; // from here on a signal restores the saved modes
     modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     if (tcsetattr(STDIN_FILENO, TCSANOW, &modes) != 0) {
       echoIsOff = 0;
-      fail();
+      return false;
     }
+    started_ = true;
+    return true;
   }
   ~EchoOff() {
+    if (!started_)
+      return;
     bool restored = tcsetattr(STDIN_FILENO, TCSANOW, &savedModes) == 0;
     echoIsOff = 0;
     if (!restored)
@@ -117,13 +123,13 @@ public:
   EchoOff &operator=(const EchoOff &) = delete;
 
 private:
-  [[noreturn]] static void fail() {
-    std::fflush(stdout);
-    std::fputs("Unable to disable terminal echo while reading the password.\n", stderr);
-    std::fflush(stderr);
-    std::exit(1);
-  }
+  bool started_ = false;
 };
+
+void writePrompt(std::string_view prompt) {
+  std::fwrite(prompt.data(), 1, prompt.size(), stdout);
+  std::fflush(stdout);
+}
 
 // One line from stdin, read a byte at a time so that nothing after the line
 // is taken from a shared input. Grows by copying and wiping, so no stray copy
@@ -175,14 +181,19 @@ constexpr size_t kTagSize = 16;
 } // namespace
 
 std::string readPassword(std::string_view prompt) {
-  std::fwrite(prompt.data(), 1, prompt.size(), stdout);
-  std::fflush(stdout);
   std::string line;
   if (isatty(STDIN_FILENO)) {
     SignalGuard signals;
     EchoOff echo;
+    // Echo goes off before the prompt shows, so nothing typed in answer to it
+    // is ever echoed.
+    bool hidden = echo.start();
+    writePrompt(prompt);
+    if (!hidden)
+      exitWithMessage("Unable to disable terminal echo while reading the password.", 1);
     line = readSecretLine();
   } else {
+    writePrompt(prompt);
     line = readSecretLine();
   }
   std::fputs("\n", stdout);

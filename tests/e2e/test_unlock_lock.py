@@ -56,7 +56,8 @@ def test_unlock_with_password_answers_the_challenge(server, zemk, name, password
     r = zemk("unlock", name, "--password", password, *remote(server), input="never read\n")
     assert (r.status, r.stdout, r.stderr) == (0, SUCCESS_OUT, "")
     assert_unlock_sent(server, name, challenge["nonce"], password)
-    assert "+" in server.requests[1].raw_query or "+" not in name + challenge["nonce"]
+    # "+" reaches the server as it is.
+    assert server.requests[1].raw_query.count("+") == (name + challenge["nonce"]).count("+")
 
 
 @pytest.mark.parametrize("stdin,password", [
@@ -137,16 +138,15 @@ def test_local_mode_is_refused(zemk, args):
                         "Pass --server and --token to connect remotely.\n")
 
 
-@pytest.mark.parametrize("args,first", [
-    (["unlock", "--help"], "OVERVIEW: Unlock a password-protected VM to allow config changes.\n"),
-    (["help", "lock"], "OVERVIEW: Lock a password-protected VM.\n"),
+@pytest.mark.parametrize("args,command,abstract", [
+    (["unlock", "--help"], "unlock", "Unlock a password-protected VM to allow config changes."),
+    (["help", "lock"], "lock", "Lock a password-protected VM."),
 ])
-def test_help_shows_examples(zemk, args, first):
+def test_help_shows_examples(zemk, args, command, abstract):
     r = zemk(*args)
-    assert r.status == 0 and r.stdout.startswith(first)
+    assert r.status == 0 and r.stdout.startswith(f"OVERVIEW: {abstract}\n")
     examples = r.stdout.split("\n\nEXAMPLES:\n", 1)[1].splitlines()
-    assert examples and all(e.startswith("  zemk " + args[-2 if args[0] != "help" else 1])
-                            for e in examples)
+    assert examples and all(e.startswith(f"  zemk {command} ") for e in examples)
 
 
 # --- On a terminal -----------------------------------------------------------
