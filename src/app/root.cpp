@@ -1,11 +1,32 @@
 #include "app/root.hpp"
 
+#include "app/help_examples.hpp"
 #include "commands/config/config.hpp"
 #include "commands/server/groups.hpp"
 #include "commands/snapshots/groups.hpp"
 #include "commands/templates/template.hpp"
+#include "commands/vm/balloon.hpp"
+#include "commands/vm/create.hpp"
+#include "commands/vm/details.hpp"
+#include "commands/vm/devices.hpp"
+#include "commands/vm/library.hpp"
 #include "commands/vm/lifecycle.hpp"
 #include "commands/vm/lock.hpp"
+#include "commands/vm/manage.hpp"
+#include "commands/vm/usb.hpp"
+#include "shell/shell.hpp"
+
+namespace {
+
+// The shell runs typed lines through this root command.
+cli::CommandSpec shellSpec() {
+  return {&Shell::configuration, [] {
+            return std::unique_ptr<cli::Command>(std::make_unique<Shell>(
+                ShellProgram{&rootCommand, &buildHelpWithExamples, &helpWidth}));
+          }};
+}
+
+} // namespace
 
 const cli::CommandConfig &HalvoraCLI::configuration() {
   static const cli::CommandConfig config = [] {
@@ -52,19 +73,38 @@ const cli::CommandConfig &HalvoraCLI::configuration() {
         cli::spec<Resume>(),
         cli::spec<Suspend>(),
         cli::spec<Restart>(),
+        cli::spec<Delete>(),
+        cli::spec<Clone>(),
+        cli::spec<Rename>(),
+        cli::spec<Status>(),
+        cli::spec<Info>(),
+        cli::spec<Ip>(),
+        cli::spec<Stats>(),
         cli::spec<Unlock>(),
         cli::spec<Lock>(),
+        cli::spec<Create>(),
         cli::spec<Images>(),
         cli::spec<Snapshot>(),
         cli::spec<Template>(),
         cli::spec<Network>(),
+        cli::spec<Balloon>(),
         cli::spec<CheckpointGroup>(),
         cli::spec<LinkedCloneGroup>(),
+        cli::spec<Favorite>(),
+        cli::spec<TagColor>(),
+        cli::spec<VMGroup>(),
+        cli::spec<USB>(),
         cli::spec<GuestTools>(),
+        cli::spec<Cameras>(),
+        cli::spec<CameraGroup>(),
+        cli::spec<AudioDevices>(),
+        cli::spec<SoundGroup>(),
         cli::spec<Config>(),
         cli::spec<ServerSettings>(),
         cli::spec<Token>(),
+        shellSpec(),
     };
+    c.defaultSubcommand = "shell";
     return c;
   }();
   return config;
