@@ -131,19 +131,37 @@ void writePrompt(std::string_view prompt) {
   std::fflush(stdout);
 }
 
-// One line from stdin, read a byte at a time so that nothing after the line
-// is taken from a shared input. Grows by copying and wiping, so no stray copy
-// of the secret is left in freed memory.
-std::string readSecretLine() {
-  std::string line;
-  line.reserve(256);
-  char c = 0;
+// The next byte of stdin, or -1 at its end. A terminal is read directly, so
+// no copy of the secret stays in a stdio buffer; other input goes through
+// stdio, which the interactive shell shares when it reads lines from a pipe.
+int terminalByte() {
+  unsigned char c = 0;
   for (;;) {
     ssize_t n = read(STDIN_FILENO, &c, 1);
     if (n < 0 && errno == EINTR)
       continue;
-    if (n <= 0 || c == '\n')
-      break;
+    return n == 1 ? c : -1;
+  }
+}
+
+int pipedByte() {
+  for (;;) {
+    errno = 0;
+    int c = std::getc(stdin);
+    if (c == EOF && std::ferror(stdin) && errno == EINTR) {
+      std::clearerr(stdin);
+      continue;
+    }
+    return c == EOF ? -1 : c;
+  }
+}
+
+// One line without its line end ("\n" or "\r\n"). Grows by copying and
+// wiping, so no stray copy of the secret is left in freed memory.
+std::string readSecretLine(int (*nextByte)()) {
+  std::string line;
+  line.reserve(256);
+  for (int c = nextByte(); c >= 0 && c != '\n'; c = nextByte()) {
     if (line.size() == line.capacity()) {
       std::string bigger;
       bigger.reserve(line.capacity() * 2);
@@ -151,9 +169,8 @@ std::string readSecretLine() {
       wipeSecret(line);
       line.swap(bigger);
     }
-    line.push_back(c);
+    line.push_back(static_cast<char>(c));
   }
-  c = 0;
   if (!line.empty() && line.back() == '\r') {
     line.back() = '\0';
     line.pop_back();
@@ -191,10 +208,10 @@ std::string readPassword(std::string_view prompt) {
     writePrompt(prompt);
     if (!hidden)
       exitWithMessage("Unable to disable terminal echo while reading the password.", 1);
-    line = readSecretLine();
+    line = readSecretLine(terminalByte);
   } else {
     writePrompt(prompt);
-    line = readSecretLine();
+    line = readSecretLine(pipedByte);
   }
   std::fputs("\n", stdout);
   std::fflush(stdout);

@@ -76,6 +76,18 @@ def test_unlock_prompts_on_a_pipe_after_the_challenge(server, zemk, stdin, passw
     assert_unlock_sent(server, "vm 1", "abc123", password)
 
 
+def test_shell_reading_a_script_hands_the_next_line_to_the_prompt(server, zemk):
+    server.reply("/vm/unlock/challenge", body={"nonce": "abc"})
+    server.reply("/vm/unlock", body=SUCCESS)
+    server.reply("/vm/lock", body={"result": "success", "message": "VM locked"})
+    r = zemk("shell", *remote(server), input="unlock vm1\ntyped secret\nlock vm1\n")
+    assert (r.status, r.stderr) == (0, "")
+    assert "Password for 'vm1': \n" + SUCCESS_OUT in r.stdout
+    assert "typed secret" not in r.stdout
+    assert [r.path for r in server.requests] == ["/vm/unlock/challenge", "/vm/unlock", "/vm/lock"]
+    assert ("hmac", expected_hmac("typed secret", "abc")) in server.requests[1].query
+
+
 @pytest.mark.parametrize("reply,out", [
     (dict(body={"result": "error", "message": "VM has no password"}),
      "Error: VM has no password\n"),
