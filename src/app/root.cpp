@@ -11,9 +11,11 @@
 #include "commands/vm/devices.hpp"
 #include "commands/vm/library.hpp"
 #include "commands/vm/lifecycle.hpp"
+#include "commands/vm/list.hpp"
 #include "commands/vm/lock.hpp"
 #include "commands/vm/manage.hpp"
 #include "commands/vm/usb.hpp"
+#include "commands/vm/watch.hpp"
 #include "shell/shell.hpp"
 
 namespace {
@@ -66,6 +68,8 @@ const cli::CommandConfig &HalvoraCLI::configuration() {
                   "config startup --help"};
     // The order is the order of the root help's command list.
     c.subcommands = {
+        cli::spec<List>(),
+        cli::spec<Watch>(),
         cli::spec<Start>(),
         cli::spec<Stop>(),
         cli::spec<Shutdown>(),

@@ -15,115 +15,86 @@
 
 #include "client/exit.hpp"
 #include "client/json.hpp"
+#include "client/terminal.hpp"
 
 namespace {
 
 // --- The hidden prompt -----------------------------------------------------
+//
+// Echo goes off through a terminal::TerminalMode, which gives the terminal
+// back on return, on exit and on the exit the Ctrl+C dispatcher takes. A
+// signal that kills the process outright (Ctrl+C before any dispatcher exists,
+// Ctrl+\, a hang-up, a termination request) skips all of those; while the
+// prompt is up such a signal first restores the modes found before it, then
+// ends the process as it would have.
 
-// While echo is off, these signals first give the terminal its modes back,
-// then end the process as they would have.
-constexpr std::array<int, 4> kRestoringSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+constexpr std::array<int, 4> kFatalSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
-// Read by the signal handler: plain data, set before the handler can run.
-termios savedModes;
-volatile sig_atomic_t echoIsOff = 0;
-struct sigaction previousActions[kRestoringSignals.size()];
+// Read by the signal handler: plain data, set before the handler needs it.
+termios modesBeforePrompt;
+volatile sig_atomic_t haveModesBeforePrompt = 0;
 
-extern "C" void restoreTerminalAndEnd(int signal) {
-  if (echoIsOff)
-    tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+extern "C" void restoreTerminalAndDie(int signal) {
+  if (haveModesBeforePrompt)
+    tcsetattr(STDIN_FILENO, TCSANOW, &modesBeforePrompt);
   // The Enter that ends a normal prompt was never typed: end the line here.
   ssize_t ignored = write(STDOUT_FILENO, "\n", 1);
   (void)ignored;
-  for (size_t i = 0; i < kRestoringSignals.size(); ++i) {
-    if (kRestoringSignals[i] != signal)
-      continue;
-    if (previousActions[i].sa_handler == SIG_DFL) {
-      // Die of the signal, so that the parent sees an interrupted child.
-      struct sigaction dfl {};
-      dfl.sa_handler = SIG_DFL;
-      sigemptyset(&dfl.sa_mask);
-      sigaction(signal, &dfl, nullptr);
-      sigset_t set;
-      sigemptyset(&set);
-      sigaddset(&set, signal);
-      sigprocmask(SIG_UNBLOCK, &set, nullptr);
-      raise(signal);
-    }
-  }
-  // The process had its own handling of the signal: end with its status.
+  // Die of the signal, so that the parent sees an interrupted child.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(signal, &dfl, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
   _exit(128 + signal);
 }
 
-// Keeps the restoring handlers installed for the life of the prompt and puts
-// back what was there before, after the terminal modes.
-class SignalGuard {
+// For its lifetime, the signals that would kill the process restore the
+// remembered terminal modes first. Signals the process handles or ignores
+// keep their own handling.
+class FatalSignalGuard {
 public:
-  SignalGuard() {
+  FatalSignalGuard() {
     struct sigaction action {};
-    action.sa_handler = restoreTerminalAndEnd;
+    action.sa_handler = restoreTerminalAndDie;
     sigemptyset(&action.sa_mask);
-    for (int s : kRestoringSignals)
+    for (int s : kFatalSignals)
       sigaddset(&action.sa_mask, s);
-    sigemptyset(&unblock_);
-    for (size_t i = 0; i < kRestoringSignals.size(); ++i) {
-      int s = kRestoringSignals[i];
-      sigaction(s, nullptr, &previousActions[i]);
-      installed_[i] = previousActions[i].sa_handler != SIG_IGN; // ignored stays ignored
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    for (size_t i = 0; i < kFatalSignals.size(); ++i) {
+      sigaction(kFatalSignals[i], nullptr, &previous_[i]);
+      installed_[i] = !(previous_[i].sa_flags & SA_SIGINFO) && previous_[i].sa_handler == SIG_DFL;
       if (!installed_[i])
         continue;
-      sigaction(s, &action, nullptr);
-      sigaddset(&unblock_, s);
+      sigaction(kFatalSignals[i], &action, nullptr);
+      sigaddset(&unblock, kFatalSignals[i]);
     }
-    pthread_sigmask(SIG_UNBLOCK, &unblock_, &previousMask_);
+    pthread_sigmask(SIG_UNBLOCK, &unblock, &previousMask_);
   }
-  ~SignalGuard() {
-    for (size_t i = 0; i < kRestoringSignals.size(); ++i)
+  ~FatalSignalGuard() {
+    for (size_t i = 0; i < kFatalSignals.size(); ++i)
       if (installed_[i])
-        sigaction(kRestoringSignals[i], &previousActions[i], nullptr);
+        sigaction(kFatalSignals[i], &previous_[i], nullptr);
     pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+    haveModesBeforePrompt = 0;
   }
-  SignalGuard(const SignalGuard &) = delete;
-  SignalGuard &operator=(const SignalGuard &) = delete;
+  FatalSignalGuard(const FatalSignalGuard &) = delete;
+  FatalSignalGuard &operator=(const FatalSignalGuard &) = delete;
+
+  void remember(const termios &modes) {
+    modesBeforePrompt = modes;
+    haveModesBeforePrompt = 1;
+  }
 
 private:
-  std::array<bool, kRestoringSignals.size()> installed_{};
-  sigset_t unblock_;
+  std::array<struct sigaction, kFatalSignals.size()> previous_{};
+  std::array<bool, kFatalSignals.size()> installed_{};
   sigset_t previousMask_;
-};
-
-// Echo off from a successful `start` to the end of its life; the saved modes
-// come back on every way out.
-class EchoOff {
-public:
-  EchoOff() = default;
-  bool start() {
-    termios modes{};
-    if (tcgetattr(STDIN_FILENO, &modes) != 0)
-      return false;
-    savedModes = modes;
-    echoIsOff = 1; // from here on a signal restores the saved modes
-    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &modes) != 0) {
-      echoIsOff = 0;
-      return false;
-    }
-    started_ = true;
-    return true;
-  }
-  ~EchoOff() {
-    if (!started_)
-      return;
-    bool restored = tcsetattr(STDIN_FILENO, TCSANOW, &savedModes) == 0;
-    echoIsOff = 0;
-    if (!restored)
-      std::fputs("Unable to restore terminal echo after reading the password.\n", stderr);
-  }
-  EchoOff(const EchoOff &) = delete;
-  EchoOff &operator=(const EchoOff &) = delete;
-
-private:
-  bool started_ = false;
 };
 
 void writePrompt(std::string_view prompt) {
@@ -200,15 +171,21 @@ constexpr size_t kTagSize = 16;
 std::string readPassword(std::string_view prompt) {
   std::string line;
   if (isatty(STDIN_FILENO)) {
-    SignalGuard signals;
-    EchoOff echo;
-    // Echo goes off before the prompt shows, so nothing typed in answer to it
+    FatalSignalGuard signals;
+    termios before{};
+    bool hidden = tcgetattr(STDIN_FILENO, &before) == 0;
+    if (hidden)
+      signals.remember(before);
+    terminal::TerminalMode echoOff(STDIN_FILENO, terminal::hiddenInput);
+    hidden = hidden && echoOff.applied();
+    // Echo is off before the prompt shows, so nothing typed in answer to it
     // is ever echoed.
-    bool hidden = echo.start();
     writePrompt(prompt);
     if (!hidden)
       exitWithMessage("Unable to disable terminal echo while reading the password.", 1);
     line = readSecretLine(terminalByte);
+    if (!echoOff.restore())
+      std::fputs("Unable to restore terminal echo after reading the password.\n", stderr);
   } else {
     writePrompt(prompt);
     line = readSecretLine(pipedByte);

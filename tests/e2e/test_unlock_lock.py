@@ -1,18 +1,15 @@
 """unlock (challenge, hidden password, HMAC response) and lock."""
 
-import fcntl
 import hashlib
 import hmac
-import os
-import select
 import signal
-import subprocess
+import socket
 import termios
-import time
 
 import pytest
 
 from conftest import TOKEN, remote
+from terminal import Terminal
 
 SUCCESS = {"result": "success", "message": "VM unlocked"}
 SUCCESS_OUT = "Request completed successfully.\nVM unlocked\n"
@@ -119,7 +116,6 @@ def test_unlock_prints_the_refusal_of_the_response(server, zemk):
 
 def test_unlock_reports_an_unreachable_server(zemk):
     # A port nobody listens on.
-    import socket
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         port = s.getsockname()[1]
@@ -164,63 +160,18 @@ def test_help_shows_examples(zemk, args, command, abstract):
 # --- On a terminal -----------------------------------------------------------
 
 
-class Terminal:
-    """zemk on a pseudo-terminal that is its controlling terminal."""
-
-    def __init__(self, zemk, args):
-        self.master, self.slave = os.openpty()
-        self.modes = termios.tcgetattr(self.slave)
-        self.output = b""
-
-        def take_terminal():
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-        self.proc = subprocess.Popen([zemk.binary, *map(str, args)], stdin=self.slave,
-                                     stdout=self.slave, stderr=subprocess.PIPE,
-                                     env=zemk.env(), start_new_session=True,
-                                     preexec_fn=take_terminal)
-
-    def read_until(self, text, timeout=20):
-        deadline = time.time() + timeout
-        while text.encode() not in self.output:
-            left = deadline - time.time()
-            assert left > 0, f"no {text!r} in {self.output!r}"
-            if select.select([self.master], [], [], left)[0]:
-                self.output += os.read(self.master, 4096)
-
-    def finish(self, timeout=20):
-        status = self.proc.wait(timeout)
-        while select.select([self.master], [], [], 0.2)[0]:
-            try:
-                chunk = os.read(self.master, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            self.output += chunk
-        stderr = self.proc.stderr.read().decode()
-        return status, self.output.decode(errors="replace"), stderr
-
-    def close(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-        self.proc.stderr.close()
-        os.close(self.master)
-        os.close(self.slave)
-
-
 @pytest.fixture
 def terminal(zemk):
-    opened = []
+    """Starts zemk on a pseudo-terminal that is its controlling terminal."""
+    started = []
 
     def start(*args):
-        t = Terminal(zemk, args)
-        opened.append(t)
+        t = Terminal(zemk, *args, controlling=True)
+        started.append(t)
         return t
 
     yield start
-    for t in opened:
+    for t in started:
         t.close()
 
 
@@ -228,28 +179,50 @@ def test_typed_password_is_not_echoed_and_modes_come_back(server, terminal):
     server.reply("/vm/unlock/challenge", body={"nonce": "abc123"})
     server.reply("/vm/unlock", body=SUCCESS)
     t = terminal("unlock", "vm1", *remote(server))
-    t.read_until("Password for 'vm1': ")
+    t.expect("Password for 'vm1': ")
+    # Off before the prompt shows.
     assert not termios.tcgetattr(t.slave)[3] & termios.ECHO
-    os.write(t.master, b"s3cr3t-typed\r")
-    status, out, err = t.finish()
+    t.send("s3cr3t-typed\r")
+    status, _, err = t.wait()
     assert (status, err) == (0, "")
-    assert "s3cr3t" not in out
-    assert out == "Password for 'vm1': \r\n" + SUCCESS_OUT.replace("\n", "\r\n")
-    assert termios.tcgetattr(t.slave) == t.modes
+    assert t.screen.decode() == "Password for 'vm1': \r\n" + SUCCESS_OUT.replace("\n", "\r\n")
+    assert t.mode() == t.initial_mode
     assert_unlock_sent(server, "vm1", "abc123", "s3cr3t-typed")
 
 
+# Ctrl+C and Ctrl+\ kill the process as they would anywhere (a shell shows 130
+# for Ctrl+C), but only after the terminal has its echo back.
 @pytest.mark.parametrize("key,sig", [(b"\x03", signal.SIGINT), (b"\x1c", signal.SIGQUIT)])
 def test_interrupt_at_the_prompt_restores_the_terminal(server, terminal, key, sig):
     server.reply("/vm/unlock/challenge", body={"nonce": "abc123"})
     t = terminal("unlock", "vm1", *remote(server))
-    t.read_until("Password for 'vm1': ")
-    os.write(t.master, b"half")
-    time.sleep(0.2)
-    os.write(t.master, key)
-    status, out, _ = t.finish()
-    # Ended as the key ends a program: killed by its signal (a shell shows 130 for Ctrl+C).
+    t.expect("Password for 'vm1': ")
+    t.send("half")
+    t.send(key)
+    status, _, _ = t.wait()
     assert status == -sig
-    assert "half" not in out
-    assert termios.tcgetattr(t.slave) == t.modes
+    assert b"half" not in t.screen
+    assert t.mode() == t.initial_mode
     assert_only_challenge(server)
+
+
+def test_interrupt_at_the_prompt_after_a_watch_in_the_shell(server, terminal):
+    # Once the watch screen has taken Ctrl+C over, an interrupt with no action
+    # installed ends the process with status 130: the terminal comes back too.
+    server.reply("/vm/all", body={"vms": []})
+    server.reply("/vm/unlock/challenge", body={"nonce": "abc123"})
+    t = terminal("shell", *remote(server))
+    t.expect("zemk> ")
+    t.send("watch\r")
+    t.expect("Press q to quit")
+    t.send("q")
+    t.expect("zemk> ")
+    t.send("unlock vm1\r")
+    t.expect("Password for 'vm1': ")
+    assert not termios.tcgetattr(t.slave)[3] & termios.ECHO
+    t.send("half\x03")
+    status, _, _ = t.wait()
+    assert status == 130
+    assert b"half" not in t.screen
+    assert t.mode() == t.initial_mode
+    assert "/vm/unlock" not in server.paths()
