@@ -12,6 +12,7 @@
 #include "commands/vm/library.hpp"
 #include "commands/vm/lifecycle.hpp"
 #include "commands/vm/list.hpp"
+#include "commands/vm/lock.hpp"
 #include "commands/vm/logs.hpp"
 #include "commands/vm/manage.hpp"
 #include "commands/vm/resources.hpp"
@@ -89,6 +90,8 @@ const cli::CommandConfig &HalvoraCLI::configuration() {
         cli::spec<Resources>(),
         cli::spec<Screenshot>(),
         cli::spec<Logs>(),
+        cli::spec<Unlock>(),
+        cli::spec<Lock>(),
         cli::spec<Create>(),
         cli::spec<Images>(),
         cli::spec<Snapshot>(),
