@@ -11,14 +11,14 @@
 
 #include "cli/command.hpp"
 #include "client/change_helpers.hpp"
-#include "fake_http_server.hpp"
+#include "test_server.hpp"
 
 namespace {
 
 using Query = std::vector<std::pair<std::string, std::string>>;
-using Reply = FakeHTTPServer::Reply;
+using Reply = TestServer::Reply;
 
-ResolvedConfig configFor(const FakeHTTPServer &server) {
+ResolvedConfig configFor(const TestServer &server) {
   ResolvedConfig c;
   c.host = "127.0.0.1";
   c.port = server.port();
@@ -58,14 +58,14 @@ const std::string savedOut = "Request completed successfully.\nSaved\n";
 // --- patchVM ------------------------------------------------------------------
 
 TEST(PatchVM, EmptyChangeSetIsRefusedBeforeAnyRequest) {
-  FakeHTTPServer server;
+  TestServer server;
   EXPECT_EQ(validationError([&] { patchVM("name", "vm1", configFor(server), {}); }),
             "Specify at least one option to change.");
   EXPECT_TRUE(server.requests().empty());
 }
 
 TEST(PatchVM, TargetItemComesFirstAndTheAnswerIsPrinted) {
-  FakeHTTPServer server;
+  TestServer server;
   server.reply("/vm/patch", saved);
   std::string out = printed([&] {
     patchVM("template", "Ubuntu base", configFor(server),
@@ -82,7 +82,7 @@ TEST(PatchVM, TargetItemComesFirstAndTheAnswerIsPrinted) {
 }
 
 TEST(PatchVM, UnbuildableURLIsAValidationError) {
-  FakeHTTPServer server;
+  TestServer server;
   ResolvedConfig config = configFor(server);
   config.port = -1;
   EXPECT_EQ(validationError([&] {
@@ -111,7 +111,7 @@ TEST(InstallationID, TextIdIsTakenWhateverTheStatus) {
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.reply.body);
-    FakeHTTPServer server;
+    TestServer server;
     server.reply("/api/installation-id", row.reply);
     std::string id;
     auto error = validationError([&] { id = fetchInstallationID(configFor(server)); });
@@ -300,7 +300,7 @@ TEST(WebhookURLs, ReadChangeAndWriteBack) {
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.what);
-    FakeHTTPServer server;
+    TestServer server;
     server.reply("/vm/full-config", row.read).reply("/vm/patch", saved);
     std::string out = printed([&] {
       editWebhookURLs("name", "vm1", configFor(server), row.edit.add, row.edit.remove,
@@ -323,7 +323,7 @@ TEST(WebhookURLs, ReadChangeAndWriteBack) {
 }
 
 TEST(WebhookURLs, TransportFailureOfTheReadWritesNothing) {
-  FakeHTTPServer server;
+  TestServer server;
   server.reply("/vm/full-config", {200, "", true});
   std::string out = printed([&] {
     editWebhookURLs("name", "vm1", configFor(server), "https://n/", std::nullopt, false, false);
@@ -333,7 +333,7 @@ TEST(WebhookURLs, TransportFailureOfTheReadWritesNothing) {
 }
 
 TEST(WebhookURLs, TemplatesUseTheirOwnPathAndKey) {
-  FakeHTTPServer server;
+  TestServer server;
   server.reply("/vm/template/full-config", {200, R"({"webhookUrls":["https://t/"]})"})
       .reply("/vm/patch", saved);
   printed([&] {
@@ -348,7 +348,7 @@ TEST(WebhookURLs, TemplatesUseTheirOwnPathAndKey) {
 }
 
 TEST(WebhookURLs, UnbuildableReadURLIsAValidationError) {
-  FakeHTTPServer server;
+  TestServer server;
   ResolvedConfig config = configFor(server);
   config.port = -1;
   EXPECT_EQ(validationError([&] {

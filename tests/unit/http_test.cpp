@@ -80,7 +80,7 @@ TEST(HTTP, ALineBreakInAHeaderIsRefusedBeforeSending) {
       http::send({.url = at(server, "/"), .headers = {{"X-Auth-Token", "a\r\nX: y"}}});
   ASSERT_TRUE(reply.error);
   EXPECT_EQ(reply.error->kind, http::ErrorKind::Other);
-  EXPECT_EQ(server.requests(), 0);
+  EXPECT_EQ(server.requests().size(), 0u);
 }
 
 TEST(HTTP, ASilentServerTimesOutAfterTheIdleTimeout) {
@@ -115,10 +115,10 @@ TEST(HTTP, CancelFromAnotherThreadEndsTheRequestAtOnce) {
   EXPECT_EQ(reply.error->kind, http::ErrorKind::Cancelled);
   EXPECT_LT(Clock::now() - start, 2s);
   // It stays cancelled: the next request with it is not sent.
-  int before = server.requests();
+  size_t before = server.requests().size();
   EXPECT_EQ(http::send({.url = at(server, "/"), .cancellation = cancellation}).error->kind,
             http::ErrorKind::Cancelled);
-  EXPECT_EQ(server.requests(), before);
+  EXPECT_EQ(server.requests().size(), before);
 }
 
 TEST(HTTP, ManyThreadsSendAtOnce) {
@@ -136,7 +136,7 @@ TEST(HTTP, ManyThreadsSendAtOnce) {
     }));
   for (auto &r : results)
     EXPECT_TRUE(r.get());
-  EXPECT_EQ(server.requests(), 40);
+  EXPECT_EQ(server.requests().size(), 40u);
 }
 
 TEST(HTTP, TheSharedSessionIsOne) {

@@ -44,7 +44,7 @@ TEST(SendRequest, ThrowsWhenNoAnswerArrives) {
   TestServer unused([](const std::string &) { return TestServer::answer(200, "{}"); });
   EXPECT_THROW(sendRequest(at(unused, "/x"), "tok", "POST", nlohmann::json{{"n", std::nan("")}}),
                std::runtime_error);
-  EXPECT_EQ(unused.requests(), 0);
+  EXPECT_EQ(unused.requests().size(), 0u);
 }
 
 TEST(PerformMethodRequest, SendsTheMethodWithAnEmptyBodyAndPrintsATokenResult) {

@@ -1,8 +1,11 @@
 #pragma once
-// A tiny HTTP/1.1 server on 127.0.0.1 for tests of the HTTP layer: each
-// connection gets one answer from `respond` (raw bytes, written as they are),
-// after `delay`; an empty answer keeps the connection silent until the server
-// stops.
+// A small HTTP/1.1 server on 127.0.0.1 for unit tests of code that sends
+// requests. Every request is recorded. Each connection gets one answer, after
+// `delay`, then is closed:
+// - scripted (default constructor): replies by path, answered in order, the
+//   last repeats; unscripted paths get 404; a reply may close without answering;
+// - respond mode: `respond` turns the raw request into raw bytes written as they
+//   are; an empty answer keeps the connection silent until the server stops.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,21 +13,23 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-class TestServer {
+// A listening TCP socket on 127.0.0.1 with a port of the system's choosing.
+class LoopbackListener {
 public:
-  using Respond = std::function<std::string(const std::string &request)>;
-
-  explicit TestServer(Respond respond, std::chrono::milliseconds delay = {})
-      : respond_(std::move(respond)), delay_(delay) {
+  LoopbackListener() {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
     ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -36,6 +41,37 @@ public:
     socklen_t len = sizeof addr;
     ::getsockname(fd_, reinterpret_cast<sockaddr *>(&addr), &len);
     port_ = ntohs(addr.sin_port);
+  }
+  ~LoopbackListener() { ::close(fd_); }
+  LoopbackListener(const LoopbackListener &) = delete;
+  LoopbackListener &operator=(const LoopbackListener &) = delete;
+
+  int fd() const { return fd_; }
+  std::uint16_t port() const { return port_; }
+
+private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+class TestServer {
+public:
+  using Respond = std::function<std::string(const std::string &request)>;
+  struct Reply {
+    int status = 200;
+    std::string body;
+    bool close = false; // close the connection without answering
+  };
+  struct Request {
+    std::string raw; // head and body as received
+    std::string method, path, rawQuery;
+    std::vector<std::pair<std::string, std::string>> query; // %XX-decoded only
+    std::map<std::string, std::string> headers;             // lower-case names
+  };
+
+  TestServer() : TestServer(nullptr) {}
+  explicit TestServer(Respond respond, std::chrono::milliseconds delay = {})
+      : respond_(std::move(respond)), delay_(delay) {
     acceptor_ = std::thread([this] { acceptLoop(); });
   }
 
@@ -48,14 +84,31 @@ public:
     acceptor_.join();
     for (auto &t : workers_)
       t.join();
-    ::close(fd_);
+  }
+  TestServer(const TestServer &) = delete;
+  TestServer &operator=(const TestServer &) = delete;
+
+  int port() const { return listener_.port(); }
+
+  TestServer &reply(const std::string &path, Reply r) {
+    std::lock_guard guard(mutex_);
+    replies_[path].push_back(std::move(r));
+    return *this;
   }
 
-  int port() const { return port_; }
-  int requests() const { return requests_; }
+  std::vector<Request> requests() {
+    std::lock_guard guard(mutex_);
+    return requests_;
+  }
+  std::vector<std::string> paths() {
+    std::vector<std::string> out;
+    for (const auto &r : requests())
+      out.push_back(r.path);
+    return out;
+  }
   std::string lastRequest() {
     std::lock_guard guard(mutex_);
-    return last_;
+    return requests_.empty() ? std::string() : requests_.back().raw;
   }
 
   // A complete answer with a status, a JSON body and a Content-Length.
@@ -66,6 +119,62 @@ public:
   }
 
 private:
+  static std::string decode(const std::string &s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+          std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+        out.push_back(static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
+        i += 2;
+      } else {
+        out.push_back(s[i]);
+      }
+    }
+    return out;
+  }
+
+  static Request parse(const std::string &raw) {
+    Request req;
+    req.raw = raw;
+    std::string head = raw.substr(0, raw.find("\r\n\r\n"));
+    size_t lineEnd = head.find("\r\n");
+    std::string line = head.substr(0, lineEnd);
+    size_t sp1 = line.find(' '), sp2 = line.rfind(' ');
+    req.method = line.substr(0, sp1);
+    std::string target = line.substr(sp1 + 1, sp2 - sp1 - 1);
+    size_t q = target.find('?');
+    req.path = target.substr(0, q);
+    if (q != std::string::npos) {
+      req.rawQuery = target.substr(q + 1);
+      size_t start = 0;
+      while (start <= req.rawQuery.size()) {
+        size_t amp = req.rawQuery.find('&', start);
+        std::string part = req.rawQuery.substr(start, amp - start);
+        size_t eq = part.find('=');
+        req.query.emplace_back(decode(part.substr(0, eq)),
+                               eq == std::string::npos ? "" : decode(part.substr(eq + 1)));
+        if (amp == std::string::npos)
+          break;
+        start = amp + 1;
+      }
+    }
+    for (size_t pos = lineEnd; pos != std::string::npos && pos < head.size();) {
+      size_t next = head.find("\r\n", pos + 2);
+      std::string h =
+          head.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
+      size_t colon = h.find(':');
+      if (colon != std::string::npos) {
+        std::string name = h.substr(0, colon);
+        for (auto &c : name)
+          c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        size_t v = h.find_first_not_of(' ', colon + 1);
+        req.headers[name] = v == std::string::npos ? "" : h.substr(v);
+      }
+      pos = next;
+    }
+    return req;
+  }
+
   void acceptLoop() {
     while (true) {
       {
@@ -73,20 +182,20 @@ private:
         if (stopping_)
           return;
       }
-      pollfd p{fd_, POLLIN, 0};
+      pollfd p{listener_.fd(), POLLIN, 0};
       if (::poll(&p, 1, 50) <= 0)
         continue;
-      int client = ::accept(fd_, nullptr, nullptr);
+      int client = ::accept(listener_.fd(), nullptr, nullptr);
       if (client < 0)
         continue;
       workers_.emplace_back([this, client] { serve(client); });
     }
   }
 
-  void serve(int client) {
+  // The head, then as much body as Content-Length announces.
+  static std::string readRequest(int client) {
     std::string request;
     char buf[4096];
-    // The head, then as much body as Content-Length announces.
     auto complete = [&] {
       size_t end = request.find("\r\n\r\n");
       if (end == std::string::npos)
@@ -105,20 +214,42 @@ private:
         break;
       request.append(buf, static_cast<size_t>(n));
     }
+    return request;
+  }
+
+  // What to write for `req`; empty keeps the connection silent until the
+  // server stops, nothing closes it at once.
+  std::optional<std::string> answerFor(const Request &req) {
+    if (respond_)
+      return respond_(req.raw);
+    Reply r{404, R"({"result":"error","message":"no scripted reply"})"};
     {
       std::lock_guard guard(mutex_);
-      last_ = request;
+      auto it = replies_.find(req.path);
+      if (it != replies_.end() && !it->second.empty()) {
+        r = it->second.front();
+        if (it->second.size() > 1)
+          it->second.erase(it->second.begin());
+      }
     }
-    ++requests_;
-    std::string out = respond_(request);
-    std::unique_lock lock(mutex_);
-    stopped_.wait_for(lock, out.empty() ? std::chrono::hours(1) : delay_,
-                      [this] { return stopping_; });
-    lock.unlock();
-    if (!out.empty()) {
-      size_t done = 0;
-      while (done < out.size()) {
-        ssize_t n = ::send(client, out.data() + done, out.size() - done, MSG_NOSIGNAL);
+    if (r.close)
+      return std::nullopt;
+    return answer(r.status, r.body);
+  }
+
+  void serve(int client) {
+    Request req = parse(readRequest(client));
+    {
+      std::lock_guard guard(mutex_);
+      requests_.push_back(req);
+    }
+    if (std::optional<std::string> out = answerFor(req)) {
+      std::unique_lock lock(mutex_);
+      stopped_.wait_for(lock, out->empty() ? std::chrono::hours(1) : delay_,
+                        [this] { return stopping_; });
+      lock.unlock();
+      for (size_t done = 0; done < out->size();) {
+        ssize_t n = ::send(client, out->data() + done, out->size() - done, MSG_NOSIGNAL);
         if (n <= 0)
           break;
         done += static_cast<size_t>(n);
@@ -128,15 +259,14 @@ private:
     ::close(client);
   }
 
+  LoopbackListener listener_;
   Respond respond_;
   std::chrono::milliseconds delay_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<int> requests_{0};
   std::mutex mutex_;
   std::condition_variable stopped_;
   bool stopping_ = false;
-  std::string last_;
+  std::map<std::string, std::vector<Reply>> replies_;
+  std::vector<Request> requests_;
   std::thread acceptor_;
   std::vector<std::thread> workers_;
 };

@@ -1,7 +1,5 @@
 #include "client/websocket.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +12,8 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include "test_server.hpp"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -21,39 +21,27 @@ using namespace std::chrono_literals;
 // One peer on 127.0.0.1 that runs `script` on the first connection it accepts.
 class Peer {
 public:
-  explicit Peer(std::function<void(int fd)> script) {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    listen(listener_, 1);
-    socklen_t len = sizeof addr;
-    getsockname(listener_, reinterpret_cast<sockaddr *>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this, script = std::move(script)] {
-      int fd = accept(listener_, nullptr, nullptr);
-      if (fd < 0)
-        return;
-      script(fd);
-      close(fd);
-    });
-  }
-  ~Peer() {
-    finish();
-    close(listener_);
-  }
+  explicit Peer(std::function<void(int fd)> script)
+      : thread_([this, script = std::move(script)] {
+          int fd = accept(listener_.fd(), nullptr, nullptr);
+          if (fd < 0)
+            return;
+          script(fd);
+          close(fd);
+        }) {}
+  ~Peer() { finish(); }
   // Waits for the script to end (stops waiting for a connection).
   void finish() {
-    shutdown(listener_, SHUT_RDWR);
+    shutdown(listener_.fd(), SHUT_RDWR);
     if (thread_.joinable())
       thread_.join();
   }
-  websocket::Target target() const { return {false, "127.0.0.1", port_, "/ws/logs/vm?token=t"}; }
+  websocket::Target target() const {
+    return {false, "127.0.0.1", listener_.port(), "/ws/logs/vm?token=t"};
+  }
 
 private:
-  int listener_ = -1;
-  std::uint16_t port_ = 0;
+  LoopbackListener listener_;
   std::thread thread_;
 };
 
@@ -101,11 +89,13 @@ std::string acceptKey(const std::string &request) {
   return std::string(reinterpret_cast<char *>(encoded), static_cast<size_t>(n));
 }
 
-void answerUpgrade(int fd) {
+// Reads the upgrade request, accepts it and returns it.
+std::string answerUpgrade(int fd) {
   std::string request = readRequest(fd);
   sendAll(fd, "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
               "Sec-WebSocket-Accept: " +
                   acceptKey(request) + "\r\n\r\n");
+  return request;
 }
 
 std::string frame(int opcode, const std::string &payload) {
@@ -133,10 +123,7 @@ const websocket::Error *errorOf(const std::variant<std::monostate, websocket::Er
 TEST(WebSocket, ReceivesTextAndBinaryMessagesThenTheServersClose) {
   std::string request;
   Peer peer([&](int fd) {
-    request = readRequest(fd);
-    sendAll(fd, "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: "
-                "Upgrade\r\nSec-WebSocket-Accept: " +
-                    acceptKey(request) + "\r\n\r\n");
+    request = answerUpgrade(fd);
     sendAll(fd, frame(1, "{\"a\":1}") + frame(2, std::string("\0\1", 2)) + frame(8, "\x03\xe8"));
     readFrame(fd); // the client's answer to the close
   });
@@ -222,16 +209,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(WebSocket, NoListenerCannotConnect) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-  close(fd); // the port is free and nobody listens
+  std::uint16_t port;
+  {
+    LoopbackListener gone; // the port is free and nobody listens
+    port = gone.port();
+  }
   websocket::Connection c;
-  auto error = std::get<websocket::Error>(c.open({false, "127.0.0.1", ntohs(addr.sin_port), "/"}));
+  auto error = std::get<websocket::Error>(c.open({false, "127.0.0.1", port, "/"}));
   EXPECT_EQ(error.kind, websocket::ErrorKind::CannotConnect);
   EXPECT_EQ(error.description, "Could not connect to the server.");
 }
