@@ -79,19 +79,6 @@ void printLabelRows(const std::vector<LabelRow> &rows, std::optional<size_t> wid
   std::fwrite(block.data(), 1, block.size(), stdout);
 }
 
-std::optional<nlohmann::json> singleObjectReply(const http::Reply &reply, std::string_view format) {
-  if (printCommonReply(reply, format))
-    return std::nullopt;
-  auto value = parseBody(reply);
-  if (!value || !value->is_object()) {
-    printLine(bodyText(reply));
-    return std::nullopt;
-  }
-  if (printResultError(*value))
-    return std::nullopt;
-  return value;
-}
-
 std::string formatInfoValue(std::string_view key, const nlohmann::json &object) {
   const Value *v = json::member(object, key);
   if (v == nullptr)

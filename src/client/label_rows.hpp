@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/http.hpp"
+#include "client/printers.hpp" // singleObjectReply, the reply handling of these views
 
 struct LabelRow {
   std::string label;
@@ -26,12 +27,6 @@ std::string formatLabelRows(const std::vector<LabelRow> &rows,
 
 // Writes formatLabelRows to standard output.
 void printLabelRows(const std::vector<LabelRow> &rows, std::optional<size_t> width = std::nullopt);
-
-// The reply handling of a view of one object: a transport error, no HTTP
-// response, no body, an HTTP error status, JSON output, a body that is not a
-// JSON object and an object whose "result" is "error" with a text "message"
-// are printed here and give nothing; otherwise the object to show.
-std::optional<nlohmann::json> singleObjectReply(const http::Reply &reply, std::string_view format);
 
 // One key of `object` as a row value: "-" when missing, empty, null, a
 // fraction or an object; texts as they are, booleans as true/false, whole

@@ -15,12 +15,5 @@ std::optional<nlohmann::json> listingObject(const http::Reply &reply, std::strin
     printLine(bodyText(reply));
     return std::nullopt;
   }
-  auto value = parseBody(reply);
-  if (!value || !value->is_object()) {
-    printLine(bodyText(reply));
-    return std::nullopt;
-  }
-  if (printResultError(*value))
-    return std::nullopt;
-  return value;
+  return replyObject(reply);
 }

@@ -88,14 +88,8 @@ std::string formatLogEntryLine(std::string_view timestamp, std::string_view type
 }
 
 void printLogEntries(const http::Reply &reply, std::string_view format) {
-  if (printCommonReply(reply, format))
-    return;
-  auto value = parseBody(reply);
-  if (!value || !value->is_object()) {
-    printLine(bodyText(reply));
-    return;
-  }
-  if (printResultError(*value))
+  auto value = singleObjectReply(reply, format);
+  if (!value)
     return;
   auto entries = listedEntries(*value);
   if (entries.empty()) {

@@ -88,6 +88,23 @@ bool printResultError(const nlohmann::json &value) {
   return true;
 }
 
+std::optional<nlohmann::json> replyObject(const http::Reply &reply) {
+  auto value = parseBody(reply);
+  if (!value || !value->is_object()) {
+    printLine(bodyText(reply));
+    return std::nullopt;
+  }
+  if (printResultError(*value))
+    return std::nullopt;
+  return value;
+}
+
+std::optional<nlohmann::json> singleObjectReply(const http::Reply &reply, std::string_view format) {
+  if (printCommonReply(reply, format))
+    return std::nullopt;
+  return replyObject(reply);
+}
+
 std::string formatHTTPErrorText(std::string_view body, long status) {
   std::string head = "❌ HTTP " + std::to_string(status) + ": ";
   if (auto value = parseJSON(body); value && value->is_object()) {
@@ -168,14 +185,8 @@ void printTokenResult(const http::Reply &reply) {
 }
 
 void printListItems(const http::Reply &reply, std::string_view format, std::string_view key) {
-  if (printCommonReply(reply, format))
-    return;
-  auto value = parseBody(reply);
-  if (!value || !value->is_object()) {
-    printLine(bodyText(reply));
-    return;
-  }
-  if (printResultError(*value))
+  auto value = singleObjectReply(reply, format);
+  if (!value)
     return;
   auto list = value->find(key);
   if (list != value->end() && list->is_array() &&
@@ -190,14 +201,8 @@ void printListItems(const http::Reply &reply, std::string_view format, std::stri
 }
 
 void printVMState(const http::Reply &reply) {
-  if (printCommonReply(reply, "text"))
-    return;
-  auto value = parseBody(reply);
-  if (!value || !value->is_object()) {
-    printLine(bodyText(reply));
-    return;
-  }
-  if (printResultError(*value))
+  auto value = singleObjectReply(reply, "text");
+  if (!value)
     return;
   printLine(hasText(*value, "state")     ? (*value)["state"].get<std::string>()
             : hasText(*value, "message") ? (*value)["message"].get<std::string>()

@@ -43,6 +43,17 @@ bool printCommonReply(const http::Reply &reply, std::string_view format);
 // an object whose "result" is exactly "error" and whose "message" is a text.
 bool printResultError(const nlohmann::json &json);
 
+// Step 6's start: the body as a JSON object to render. A body that is not a
+// JSON object is printed as it is and an error report as printResultError
+// prints it; both give nothing.
+std::optional<nlohmann::json> replyObject(const http::Reply &reply);
+
+// The reply handling of a view of one object: a transport error, no HTTP
+// response, no body, an HTTP error status, JSON output, a body that is not a
+// JSON object and an object whose "result" is "error" with a text "message"
+// are printed here and give nothing; otherwise the object to show.
+std::optional<nlohmann::json> singleObjectReply(const http::Reply &reply, std::string_view format);
+
 // "❌ HTTP <status>: " + the body's "message" when it is a non-empty text,
 // else + the body text.
 std::string formatHTTPErrorText(std::string_view body, long status);
