@@ -8,6 +8,7 @@
 #include "client/json.hpp"
 #include "client/performers.hpp"
 #include "client/printers.hpp"
+#include "client/reply_fields.hpp"
 #include "client/text.hpp"
 #include "client/url.hpp"
 
@@ -24,11 +25,6 @@ bool allMembersAreTexts(const JSON &value) {
     if (!member.is_string())
       return false;
   return true;
-}
-
-std::string textOr(const JSON &object, const char *key, std::string fallback) {
-  const JSON *v = json::member(object, key);
-  return v && v->is_string() ? v->get<std::string>() : std::move(fallback);
 }
 
 // The entries under "logs", or none unless every one is an object of texts.
@@ -101,8 +97,9 @@ void printLogEntries(const http::Reply &reply, std::string_view format) {
             (entries.size() == 1 ? "entry" : "entries"));
   printLine("");
   for (const JSON *e : entries)
-    printLine(formatLogEntryLine(textOr(*e, "timestamp", ""), textOr(*e, "type", "info"),
-                                 textOr(*e, "message", "")));
+    printLine(formatLogEntryLine(fields::textOr(*e, "timestamp", ""),
+                                 fields::textOr(*e, "type", "info"),
+                                 fields::textOr(*e, "message", "")));
   printLine("");
 }
 
@@ -118,8 +115,8 @@ void printFollowedLogEntry(const std::variant<websocket::Message, websocket::Err
   if (message->binary)
     return;
   JSON value = JSON::parse(message->data, nullptr, false);
-  if (allMembersAreTexts(value) && textOr(value, "result", "") == "error") {
-    writeError("❌ " + textOr(value, "message", "Access denied"));
+  if (allMembersAreTexts(value) && fields::textOr(value, "result", "") == "error") {
+    writeError("❌ " + fields::textOr(value, "message", "Access denied"));
     connection.close(kNormalClosure);
     exitOffMainThread(1);
   }

@@ -1,9 +1,9 @@
 #include "client/printers.hpp"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "client/json.hpp"
+#include "client/reply_fields.hpp"
 #include "client/text.hpp"
 
 namespace {
@@ -15,19 +15,6 @@ std::optional<JSON> parseJSON(std::string_view bytes) {
   if (value.is_discarded())
     return std::nullopt;
   return value;
-}
-
-// The text under `key` of an object, or `fallback` when it is missing or not a text.
-std::string textOr(const JSON &object, const char *key, std::string fallback) {
-  auto it = object.find(key);
-  if (it == object.end() || !it->is_string())
-    return fallback;
-  return it->get<std::string>();
-}
-
-bool hasText(const JSON &object, const char *key) {
-  auto it = object.find(key);
-  return it != object.end() && it->is_string();
 }
 
 bool isSuccess(std::string_view result) { return text::toLower(result) == "success"; }
@@ -79,12 +66,10 @@ bool printCommonReply(const http::Reply &reply, std::string_view format) {
 }
 
 bool printResultError(const nlohmann::json &value) {
-  if (!value.is_object() || !hasText(value, "message"))
+  auto message = fields::string(value, "message");
+  if (!message || fields::string(value, "result") != "error")
     return false;
-  auto result = value.find("result");
-  if (result == value.end() || !result->is_string() || result->get<std::string>() != "error")
-    return false;
-  printLine("❌ " + value["message"].get<std::string>());
+  printLine("❌ " + *message);
   return true;
 }
 
@@ -108,7 +93,7 @@ std::optional<nlohmann::json> singleObjectReply(const http::Reply &reply, std::s
 std::string formatHTTPErrorText(std::string_view body, long status) {
   std::string head = "❌ HTTP " + std::to_string(status) + ": ";
   if (auto value = parseJSON(body); value && value->is_object()) {
-    std::string message = textOr(*value, "message", "");
+    std::string message = fields::textOr(*value, "message", "");
     if (!message.empty())
       return head + message;
   }
@@ -136,23 +121,22 @@ void printActionResult(const http::Reply &reply) {
     printLine(bodyText(reply));
     return;
   }
-  auto results = value->find("results");
-  if (results != value->end() && results->is_array() &&
-      std::all_of(results->begin(), results->end(), [](const JSON &e) { return e.is_object(); })) {
+  if (const JSON *results = fields::arrayOf(*value, "results", fields::isObject)) {
     for (const JSON &e : *results) {
-      std::string name = textOr(e, "name", "?");
-      std::string message = textOr(e, "message", "");
-      if (isSuccess(textOr(e, "result", "")))
+      std::string name = fields::textOr(e, "name", "?");
+      std::string message = fields::textOr(e, "message", "");
+      if (isSuccess(fields::textOr(e, "result", "")))
         printLine(name + ": " + message);
       else
         printLine(name + ": error \u2013 " + message);
     }
     return;
   }
-  if (hasText(*value, "result") && hasText(*value, "message")) {
-    printLine(isSuccess((*value)["result"].get<std::string>()) ? "Request completed successfully."
-                                                               : "Request errored.");
-    printLine((*value)["message"].get<std::string>());
+  auto result = fields::string(*value, "result");
+  auto message = fields::string(*value, "message");
+  if (result && message) {
+    printLine(isSuccess(*result) ? "Request completed successfully." : "Request errored.");
+    printLine(*message);
     return;
   }
   printLine(bodyText(reply));
@@ -172,25 +156,23 @@ void printTokenResult(const http::Reply &reply) {
     return;
   }
   auto value = parseBody(reply);
-  if (!value || !value->is_object() || !hasText(*value, "result")) {
+  auto result = value ? fields::string(*value, "result") : std::nullopt;
+  if (!result) {
     printLine(bodyText(reply));
     return;
   }
-  if (isSuccess((*value)["result"].get<std::string>())) {
+  if (isSuccess(*result)) {
     printLine("✓ Success.");
     return;
   }
-  printLine("✗ " + (hasText(*value, "message") ? (*value)["message"].get<std::string>()
-                                               : bodyText(reply)));
+  printLine("✗ " + fields::textOr(*value, "message", bodyText(reply)));
 }
 
 void printListItems(const http::Reply &reply, std::string_view format, std::string_view key) {
   auto value = singleObjectReply(reply, format);
   if (!value)
     return;
-  auto list = value->find(key);
-  if (list != value->end() && list->is_array() &&
-      std::all_of(list->begin(), list->end(), [](const JSON &e) { return e.is_string(); })) {
+  if (const JSON *list = fields::arrayOf(*value, key, fields::isText)) {
     if (list->empty())
       printLine("(none)");
     for (const JSON &item : *list)
@@ -204,7 +186,5 @@ void printVMState(const http::Reply &reply) {
   auto value = singleObjectReply(reply, "text");
   if (!value)
     return;
-  printLine(hasText(*value, "state")     ? (*value)["state"].get<std::string>()
-            : hasText(*value, "message") ? (*value)["message"].get<std::string>()
-                                         : std::string("unknown"));
+  printLine(fields::textOr(*value, "state", fields::textOr(*value, "message", "unknown")));
 }
