@@ -16,12 +16,13 @@ bool isUnreserved(unsigned char c) {
   return isAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
-template <class Keep> std::string encode(std::string_view text, Keep keep) {
+// Every byte but the unreserved ones and those in `kept` becomes %XX.
+std::string encode(std::string_view text, std::string_view kept) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) {
-    if (keep(c)) {
+    if (isUnreserved(c) || kept.find(static_cast<char>(c)) != std::string_view::npos) {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -74,52 +75,9 @@ std::optional<std::string> hostPart(std::string_view host) {
 
 } // namespace
 
-std::string encodeQueryComponent(std::string_view text) {
-  return encode(text, [](unsigned char c) {
-    switch (c) {
-    case '!':
-    case '$':
-    case '\'':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case ';':
-    case ':':
-    case '@':
-    case '/':
-    case '?':
-      return true;
-    default:
-      return isUnreserved(c);
-    }
-  });
-}
+std::string encodeQueryComponent(std::string_view text) { return encode(text, "!$'()*+,;:@/?"); }
 
-std::string encodePath(std::string_view path) {
-  return encode(path, [](unsigned char c) {
-    switch (c) {
-    case '!':
-    case '$':
-    case '&':
-    case '\'':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case ';':
-    case '=':
-    case ':':
-    case '@':
-    case '/':
-      return true;
-    default:
-      return isUnreserved(c);
-    }
-  });
-}
+std::string encodePath(std::string_view path) { return encode(path, "!$&'()*+,;=:@/"); }
 
 std::optional<std::string> build(std::string_view scheme, std::string_view host, std::int64_t port,
                                  std::string_view path, const Query &query) {
