@@ -8,10 +8,12 @@
 #include "cli/command.hpp"
 
 inline cli::CommandConfig commandConfig(std::string name, std::string abstract,
-                                        std::vector<std::string> examples = {}) {
+                                        std::vector<std::string> examples = {},
+                                        std::string discussion = {}) {
   cli::CommandConfig c;
   c.name = std::move(name);
   c.abstract = std::move(abstract);
+  c.discussion = std::move(discussion);
   c.examples = std::move(examples);
   return c;
 }

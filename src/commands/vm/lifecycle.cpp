@@ -4,6 +4,7 @@
 
 #include "cli/options.hpp"
 #include "client/performers.hpp"
+#include "commands/vm/command_config.hpp"
 
 namespace {
 
@@ -63,14 +64,11 @@ void runLifecycleAction(std::string_view action, const RemoteOptions &remote,
 }
 
 const cli::CommandConfig &GuestTools::configuration() {
-  static const cli::CommandConfig c = [] {
-    cli::CommandConfig c;
-    c.name = "guest-tools";
-    c.abstract = "Attach Guest Tools to a running Windows, macOS or Linux VM: run install.cmd in "
-                 "Windows, Install Halvora Guest Tools in macOS, or sudo sh ./install.sh in Linux.";
-    c.examples = {"guest-tools win11", "guest-tools ubuntu --eject"};
-    return c;
-  }();
+  static const cli::CommandConfig c = commandConfig(
+      "guest-tools",
+      "Attach Guest Tools to a running Windows, macOS or Linux VM: run install.cmd in "
+      "Windows, Install Halvora Guest Tools in macOS, or sudo sh ./install.sh in Linux.",
+      {"guest-tools win11", "guest-tools ubuntu --eject"});
   return c;
 }
 

@@ -9,6 +9,7 @@
 #include "client/performers.hpp"
 #include "client/printers.hpp"
 #include "client/text.hpp"
+#include "commands/vm/command_config.hpp"
 
 namespace {
 
@@ -179,14 +180,9 @@ void printVMList(const ResolvedConfig &config, const std::string &format) {
 }
 
 const cli::CommandConfig &List::configuration() {
-  static const cli::CommandConfig config = [] {
-    cli::CommandConfig c;
-    c.name = "list";
-    c.abstract = "List all VMs.";
-    c.examples = {"list", "list --format json"};
-    return c;
-  }();
-  return config;
+  static const cli::CommandConfig c =
+      commandConfig("list", "List all VMs.", {"list", "list --format json"});
+  return c;
 }
 
 void List::declare(cli::Options &o) {

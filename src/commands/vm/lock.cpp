@@ -4,6 +4,7 @@
 #include "client/performers.hpp"
 #include "client/printers.hpp"
 #include "client/secrets.hpp"
+#include "commands/vm/command_config.hpp"
 
 std::optional<std::string> handleUnlockChallengeReply(const http::Reply &reply) {
   std::optional<nlohmann::json> body;
@@ -27,13 +28,9 @@ std::optional<std::string> handleUnlockChallengeReply(const http::Reply &reply) 
 }
 
 const cli::CommandConfig &Unlock::configuration() {
-  static const cli::CommandConfig c = [] {
-    cli::CommandConfig c;
-    c.name = "unlock";
-    c.abstract = "Unlock a password-protected VM to allow config changes.";
-    c.examples = {"unlock ubuntu", "unlock win11 --password YOUR_PASSWORD --profile studio"};
-    return c;
-  }();
+  static const cli::CommandConfig c =
+      commandConfig("unlock", "Unlock a password-protected VM to allow config changes.",
+                    {"unlock ubuntu", "unlock win11 --password YOUR_PASSWORD --profile studio"});
   return c;
 }
 
@@ -70,13 +67,8 @@ void Unlock::run() {
 }
 
 const cli::CommandConfig &Lock::configuration() {
-  static const cli::CommandConfig c = [] {
-    cli::CommandConfig c;
-    c.name = "lock";
-    c.abstract = "Lock a password-protected VM.";
-    c.examples = {"lock ubuntu"};
-    return c;
-  }();
+  static const cli::CommandConfig c =
+      commandConfig("lock", "Lock a password-protected VM.", {"lock ubuntu"});
   return c;
 }
 

@@ -5,6 +5,7 @@
 #include "cli/options.hpp"
 #include "client/logs.hpp"
 #include "client/performers.hpp"
+#include "commands/vm/command_config.hpp"
 
 const cli::CommandConfig &Logs::configuration() {
   static const cli::CommandConfig c = [] {
@@ -18,14 +19,9 @@ const cli::CommandConfig &Logs::configuration() {
 }
 
 const cli::CommandConfig &LogsList::configuration() {
-  static const cli::CommandConfig c = [] {
-    cli::CommandConfig c;
-    c.name = "list";
-    c.abstract = "Show logs for a VM.";
-    c.examples = {"logs list ubuntu", "logs list win11 --limit 20 --format json",
-                  "logs list ubuntu -f"};
-    return c;
-  }();
+  static const cli::CommandConfig c = commandConfig(
+      "list", "Show logs for a VM.",
+      {"logs list ubuntu", "logs list win11 --limit 20 --format json", "logs list ubuntu -f"});
   return c;
 }
 
@@ -51,13 +47,8 @@ void LogsList::run() {
 }
 
 const cli::CommandConfig &LogsClear::configuration() {
-  static const cli::CommandConfig c = [] {
-    cli::CommandConfig c;
-    c.name = "clear";
-    c.abstract = "Clear logs for a VM.";
-    c.examples = {"logs clear ubuntu"};
-    return c;
-  }();
+  static const cli::CommandConfig c =
+      commandConfig("clear", "Clear logs for a VM.", {"logs clear ubuntu"});
   return c;
 }
 

@@ -11,6 +11,7 @@
 #include "client/performers.hpp"
 #include "client/printers.hpp"
 #include "client/text.hpp"
+#include "commands/vm/command_config.hpp"
 
 namespace {
 
@@ -153,16 +154,12 @@ std::string formatMemorySize(std::optional<std::uint64_t> bytes) {
 }
 
 const cli::CommandConfig &Resources::configuration() {
-  static const cli::CommandConfig c = [] {
-    cli::CommandConfig c;
-    c.name = "resources";
-    c.abstract = "Request one live guest CPU and memory sample.";
-    c.discussion = "Requires a running VM and current Guest Tools (Linux, macOS or Windows). No "
-                   "watching or background sampling. If the first sample has no CPU reading, the "
-                   "app samples again a second later.";
-    c.examples = {"resources ubuntu", "resources win11 --format json"};
-    return c;
-  }();
+  static const cli::CommandConfig c =
+      commandConfig("resources", "Request one live guest CPU and memory sample.",
+                    {"resources ubuntu", "resources win11 --format json"},
+                    "Requires a running VM and current Guest Tools (Linux, macOS or Windows). No "
+                    "watching or background sampling. If the first sample has no CPU reading, the "
+                    "app samples again a second later.");
   return c;
 }
 

@@ -8,6 +8,7 @@
 #include "cli/options.hpp"
 #include "client/performers.hpp"
 #include "client/screenshot.hpp"
+#include "commands/vm/command_config.hpp"
 
 std::string shortestDecimalText(double value) {
   if (std::isnan(value))
@@ -48,14 +49,10 @@ std::string shortestDecimalText(double value) {
 }
 
 const cli::CommandConfig &Screenshot::configuration() {
-  static const cli::CommandConfig c = [] {
-    cli::CommandConfig c;
-    c.name = "screenshot";
-    c.abstract = "Take a screenshot of a running VM.";
-    c.examples = {"screenshot ubuntu", "screenshot win11 --output ~/Desktop/win11.png",
-                  "screenshot sequoia --format jpeg --quality 0.7"};
-    return c;
-  }();
+  static const cli::CommandConfig c =
+      commandConfig("screenshot", "Take a screenshot of a running VM.",
+                    {"screenshot ubuntu", "screenshot win11 --output ~/Desktop/win11.png",
+                     "screenshot sequoia --format jpeg --quality 0.7"});
   return c;
 }
 

@@ -14,6 +14,7 @@
 #include "client/interrupts.hpp"
 #include "client/locked.hpp"
 #include "client/text.hpp"
+#include "commands/vm/command_config.hpp"
 
 namespace {
 
@@ -146,14 +147,9 @@ void runWatchLoop(const ResolvedConfig &config, std::int64_t interval) {
 }
 
 const cli::CommandConfig &Watch::configuration() {
-  static const cli::CommandConfig config = [] {
-    cli::CommandConfig c;
-    c.name = "watch";
-    c.abstract = "Real-time VM monitor. Press q to quit.";
-    c.examples = {"watch", "watch --interval 5"};
-    return c;
-  }();
-  return config;
+  static const cli::CommandConfig c = commandConfig(
+      "watch", "Real-time VM monitor. Press q to quit.", {"watch", "watch --interval 5"});
+  return c;
 }
 
 void Watch::declare(cli::Options &o) {
