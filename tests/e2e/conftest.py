@@ -46,6 +46,11 @@ class Zemk:
         return Result(p.returncode, p.stdout.decode("utf-8", "replace"),
                       p.stderr.decode("utf-8", "replace"), p.stdout)
 
+    def start(self, *args, stdin=subprocess.DEVNULL):
+        """Starts zemk without waiting for it; its stdout and stderr are pipes."""
+        return subprocess.Popen([self.binary, *map(str, args)], env=self.env(), stdin=stdin,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
 
 def remote(server, token=TOKEN):
     """The connection options that point zemk at `server`."""

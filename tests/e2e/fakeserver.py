@@ -269,6 +269,12 @@ class FakeServer:
     def paths(self):
         return [r.path for r in self.requests]
 
+    def wait_for_requests(self, count=1, timeout=10):
+        """Waits until `count` requests have come in or `timeout` seconds have passed."""
+        deadline = time.monotonic() + timeout
+        while len(self.requests) < count and time.monotonic() < deadline:
+            time.sleep(0.02)
+
     def stop(self):
         self.httpd.shutdown()
         self.httpd.server_close()

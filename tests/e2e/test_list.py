@@ -2,8 +2,6 @@
 
 import signal
 import socket
-import subprocess
-import time
 
 import pytest
 
@@ -195,11 +193,7 @@ def test_ctrl_c_before_any_loop_kills_the_process(zemk, server):
     # No interrupt handler exists outside the long-running loops: SIGINT keeps
     # its default effect.
     server.reply("/vm/all", body=TWO_VMS, delay=10)
-    p = subprocess.Popen([zemk.binary, "list", *remote(server)], env=zemk.env(),
-                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                         stderr=subprocess.PIPE)
-    deadline = time.monotonic() + 10
-    while not server.requests and time.monotonic() < deadline:
-        time.sleep(0.02)
+    p = zemk.start("list", *remote(server))
+    server.wait_for_requests()
     p.send_signal(signal.SIGINT)
     assert p.wait(timeout=10) == -signal.SIGINT

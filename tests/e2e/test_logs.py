@@ -4,7 +4,6 @@ import json
 import os
 import select
 import signal
-import subprocess
 import time
 
 import pytest
@@ -188,9 +187,7 @@ def test_local_mode_is_refused_before_the_announcement(zemk):
 
 
 def start_follower(zemk, server, name="vm1"):
-    return subprocess.Popen([zemk.binary, "logs", name, "-f", *map(str, remote(server))],
-                            env=zemk.env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE)
+    return zemk.start("logs", name, "-f", *remote(server))
 
 
 def read_until(stream, text, timeout=10):
@@ -228,9 +225,7 @@ def test_ctrl_c_while_the_stream_is_being_opened_exits_0(zemk, server):
     p = start_follower(zemk, server)
     try:
         read_until(p.stdout, "press Ctrl+C to stop.\n\n")
-        deadline = time.monotonic() + 10
-        while not server.requests and time.monotonic() < deadline:
-            time.sleep(0.02)
+        server.wait_for_requests()
         started = time.monotonic()
         p.send_signal(signal.SIGINT)
         assert p.wait(timeout=10) == 0

@@ -4,7 +4,6 @@ import re
 import signal
 import subprocess
 import termios
-import time
 
 import pytest
 
@@ -86,11 +85,8 @@ def test_no_list_draws_the_error_line(zemk, server, reply):
 
 def run_until_interrupted(zemk, server, args, stdin, frames):
     """Starts watch, waits for `frames` requests, sends SIGINT; (status, stdout)."""
-    p = subprocess.Popen([zemk.binary, "watch", *args, *remote(server)], env=zemk.env(),
-                         stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    deadline = time.monotonic() + 20
-    while len(server.requests) < frames and time.monotonic() < deadline:
-        time.sleep(0.02)
+    p = zemk.start("watch", *args, *remote(server), stdin=stdin)
+    server.wait_for_requests(frames, timeout=20)
     p.send_signal(signal.SIGINT)
     out, err = p.communicate(timeout=10)
     assert err == b""
