@@ -1,32 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-
 #include "client/logs.hpp"
+#include "time_zone.hpp"
 
 namespace {
-
-// Sets TZ for the test's lifetime.
-class TimeZone {
-public:
-  explicit TimeZone(const char *zone) {
-    if (const char *old = std::getenv("TZ"))
-      saved_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~TimeZone() {
-    if (saved_)
-      setenv("TZ", saved_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
-private:
-  std::optional<std::string> saved_;
-};
 
 TEST(FormatLogEntryLine, LocalTimeAndAFiveUnitTypeColumn) {
   TimeZone zone("Asia/Tokyo");

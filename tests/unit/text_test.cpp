@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
@@ -10,6 +9,7 @@
 #include <unicode/locid.h>
 
 #include "client/text.hpp"
+#include "time_zone.hpp"
 
 namespace {
 
@@ -235,26 +235,6 @@ TEST(Text, FormatInternetDate) {
   for (const Row &r : rows)
     EXPECT_EQ(text::formatInternetDate(text::TimePoint(milliseconds(r.ms))), r.out) << r.ms;
 }
-
-// Sets TZ for one test and puts the previous value back.
-class TimeZone {
-public:
-  explicit TimeZone(const char *tz) {
-    if (const char *old = std::getenv("TZ"))
-      saved_ = old;
-    setenv("TZ", tz, 1);
-  }
-  ~TimeZone() {
-    if (saved_)
-      setenv("TZ", saved_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
-private:
-  std::optional<std::string> saved_;
-};
 
 TEST(Text, LocalDates) {
   // The styles of en_US_POSIX, the locale ICU takes from LANG=C.UTF-8 or an unset LANG.
