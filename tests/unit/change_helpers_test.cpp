@@ -18,14 +18,7 @@ namespace {
 using Query = std::vector<std::pair<std::string, std::string>>;
 using Reply = TestServer::Reply;
 
-ResolvedConfig configFor(const TestServer &server) {
-  ResolvedConfig c;
-  c.host = "127.0.0.1";
-  c.port = server.port();
-  c.token = "tok-123";
-  c.isRemote = true;
-  return c;
-}
+ResolvedConfig configFor(const TestServer &server) { return remoteConfig(server, "tok-123"); }
 
 // Runs `f` and returns what it printed on standard output.
 std::string printed(const std::function<void()> &f) {

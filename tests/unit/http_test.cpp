@@ -11,10 +11,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-std::string at(const TestServer &s, const std::string &path) {
-  return "http://127.0.0.1:" + std::to_string(s.port()) + path;
-}
-
 // The request's path, echoed back as the body.
 std::string echoPath(const std::string &request) {
   auto start = request.find(' ') + 1;
@@ -26,7 +22,7 @@ TEST(HTTP, SendsTheRequestAndReturnsStatusBodyAndHeaders) {
     return "HTTP/1.1 201 Created\r\nX-Extra: yes\r\nContent-Length: 2\r\n\r\nok";
   });
   http::Request r;
-  r.url = at(server, "/p?q=1");
+  r.url = server.url("/p?q=1");
   r.method = "POST";
   r.headers = {{"X-Auth-Token", "tok"}, {"Content-Type", "application/json"}};
   r.body = "{\"a\":1}";
@@ -43,7 +39,7 @@ TEST(HTTP, SendsTheRequestAndReturnsStatusBodyAndHeaders) {
 
 TEST(HTTP, AnEmptyBodyIsStillABody) {
   TestServer server([](const std::string &) { return TestServer::answer(204, ""); });
-  http::Reply reply = http::send({.url = at(server, "/")});
+  http::Reply reply = http::send({.url = server.url("/")});
   ASSERT_FALSE(reply.error);
   EXPECT_EQ(reply.status, 204);
   EXPECT_EQ(reply.body, "");
@@ -63,7 +59,7 @@ TEST(HTTP, TransportErrorsHaveAKindAndNoQuery) {
   EXPECT_EQ(refused.error->description.find("secret-value"), std::string::npos);
 
   TestServer closes([](const std::string &) { return std::string("\r\n"); });
-  http::Reply lost = http::send({.url = at(closes, "/x?token=secret-value")});
+  http::Reply lost = http::send({.url = closes.url("/x?token=secret-value")});
   ASSERT_TRUE(lost.error);
   EXPECT_NE(lost.error->kind, http::ErrorKind::TimedOut);
   EXPECT_EQ(lost.error->description.find("secret-value"), std::string::npos);
@@ -77,7 +73,7 @@ TEST(HTTP, TransportErrorsHaveAKindAndNoQuery) {
 TEST(HTTP, ALineBreakInAHeaderIsRefusedBeforeSending) {
   TestServer server(echoPath);
   http::Reply reply =
-      http::send({.url = at(server, "/"), .headers = {{"X-Auth-Token", "a\r\nX: y"}}});
+      http::send({.url = server.url("/"), .headers = {{"X-Auth-Token", "a\r\nX: y"}}});
   ASSERT_TRUE(reply.error);
   EXPECT_EQ(reply.error->kind, http::ErrorKind::Other);
   EXPECT_EQ(server.requests().size(), 0u);
@@ -86,7 +82,7 @@ TEST(HTTP, ALineBreakInAHeaderIsRefusedBeforeSending) {
 TEST(HTTP, ASilentServerTimesOutAfterTheIdleTimeout) {
   TestServer server([](const std::string &) { return std::string(); });
   auto start = Clock::now();
-  http::Reply reply = http::send({.url = at(server, "/"), .timeout = 400ms});
+  http::Reply reply = http::send({.url = server.url("/"), .timeout = 400ms});
   auto took = Clock::now() - start;
   ASSERT_TRUE(reply.error);
   EXPECT_EQ(reply.error->kind, http::ErrorKind::TimedOut);
@@ -96,7 +92,7 @@ TEST(HTTP, ASilentServerTimesOutAfterTheIdleTimeout) {
 
 TEST(HTTP, ASlowButAnsweringServerIsNotCutShort) {
   TestServer server(echoPath, 300ms);
-  http::Reply reply = http::send({.url = at(server, "/slow"), .timeout = 1s});
+  http::Reply reply = http::send({.url = server.url("/slow"), .timeout = 1s});
   ASSERT_FALSE(reply.error) << reply.error->description;
   EXPECT_EQ(reply.body, "/slow");
 }
@@ -106,7 +102,7 @@ TEST(HTTP, CancelFromAnotherThreadEndsTheRequestAtOnce) {
   auto cancellation = std::make_shared<http::Cancellation>();
   auto start = Clock::now();
   auto pending = std::async(std::launch::async, [&] {
-    return http::send({.url = at(server, "/"), .cancellation = cancellation});
+    return http::send({.url = server.url("/"), .cancellation = cancellation});
   });
   std::this_thread::sleep_for(200ms);
   cancellation->cancel();
@@ -116,7 +112,7 @@ TEST(HTTP, CancelFromAnotherThreadEndsTheRequestAtOnce) {
   EXPECT_LT(Clock::now() - start, 2s);
   // It stays cancelled: the next request with it is not sent.
   size_t before = server.requests().size();
-  EXPECT_EQ(http::send({.url = at(server, "/"), .cancellation = cancellation}).error->kind,
+  EXPECT_EQ(http::send({.url = server.url("/"), .cancellation = cancellation}).error->kind,
             http::ErrorKind::Cancelled);
   EXPECT_EQ(server.requests().size(), before);
 }
@@ -128,7 +124,7 @@ TEST(HTTP, ManyThreadsSendAtOnce) {
     results.push_back(std::async(std::launch::async, [&, t] {
       for (int i = 0; i < 5; ++i) {
         std::string path = "/t" + std::to_string(t) + "/" + std::to_string(i);
-        http::Reply r = http::send({.url = at(server, path)});
+        http::Reply r = http::send({.url = server.url(path)});
         if (r.error || r.status != 200 || r.body != path)
           return false;
       }

@@ -8,17 +8,13 @@
 
 namespace {
 
-std::string at(const TestServer &s, const std::string &path) {
-  return "http://127.0.0.1:" + std::to_string(s.port()) + path;
-}
-
 bool has(const std::string &request, const std::string &text) {
   return request.find(text) != std::string::npos;
 }
 
 TEST(SendRequest, ReturnsStatusAndBodyWhateverTheStatus) {
   TestServer server([](const std::string &) { return TestServer::answer(500, "broken"); });
-  RequestResult r = sendRequest(at(server, "/settings/list?x=1"), "tok", "GET");
+  RequestResult r = sendRequest(server.url("/settings/list?x=1"), "tok", "GET");
   EXPECT_EQ(r.status, 500);
   EXPECT_EQ(r.body, "broken");
   std::string seen = server.lastRequest();
@@ -29,7 +25,7 @@ TEST(SendRequest, ReturnsStatusAndBodyWhateverTheStatus) {
 
 TEST(SendRequest, SendsAJSONBodyWithItsType) {
   TestServer server([](const std::string &) { return TestServer::answer(200, "{}"); });
-  RequestResult r = sendRequest(at(server, "/settings/update"), "tok", "POST",
+  RequestResult r = sendRequest(server.url("/settings/update"), "tok", "POST",
                                 nlohmann::json{{"b", 1}, {"a", 2.0}, {"url", "http://x/y"}});
   EXPECT_EQ(r.status, 200);
   std::string seen = server.lastRequest();
@@ -40,9 +36,9 @@ TEST(SendRequest, SendsAJSONBodyWithItsType) {
 
 TEST(SendRequest, ThrowsWhenNoAnswerArrives) {
   TestServer closes([](const std::string &) { return std::string("\r\n"); });
-  EXPECT_THROW(sendRequest(at(closes, "/x"), "tok", "GET"), http::TransportFailure);
+  EXPECT_THROW(sendRequest(closes.url("/x"), "tok", "GET"), http::TransportFailure);
   TestServer unused([](const std::string &) { return TestServer::answer(200, "{}"); });
-  EXPECT_THROW(sendRequest(at(unused, "/x"), "tok", "POST", nlohmann::json{{"n", std::nan("")}}),
+  EXPECT_THROW(sendRequest(unused.url("/x"), "tok", "POST", nlohmann::json{{"n", std::nan("")}}),
                std::runtime_error);
   EXPECT_EQ(unused.requests().size(), 0u);
 }
@@ -51,7 +47,7 @@ TEST(PerformMethodRequest, SendsTheMethodWithAnEmptyBodyAndPrintsATokenResult) {
   TestServer server(
       [](const std::string &) { return TestServer::answer(200, R"({"result":"Success"})"); });
   testing::internal::CaptureStdout();
-  performMethodRequest(at(server, "/api/tokens/revoke?id=a%20b"), "tok", "DELETE");
+  performMethodRequest(server.url("/api/tokens/revoke?id=a%20b"), "tok", "DELETE");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "✓ Success.\n");
   std::string seen = server.lastRequest();
   EXPECT_TRUE(seen.starts_with("DELETE /api/tokens/revoke?id=a%20b HTTP/1.1\r\n")) << seen;

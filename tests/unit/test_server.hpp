@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "client/connection.hpp"
+
 // A listening TCP socket on 127.0.0.1 with a port of the system's choosing.
 class LoopbackListener {
 public:
@@ -89,6 +91,10 @@ public:
   TestServer &operator=(const TestServer &) = delete;
 
   int port() const { return listener_.port(); }
+  // The address of `target` (a path and query) on this server.
+  std::string url(const std::string &target) const {
+    return "http://127.0.0.1:" + std::to_string(port()) + target;
+  }
 
   TestServer &reply(const std::string &path, Reply r) {
     std::lock_guard guard(mutex_);
@@ -270,3 +276,13 @@ private:
   std::thread acceptor_;
   std::vector<std::thread> workers_;
 };
+
+// A remote connection to `server` with `token`.
+inline ResolvedConfig remoteConfig(const TestServer &server, std::string token) {
+  ResolvedConfig c;
+  c.host = "127.0.0.1";
+  c.port = server.port();
+  c.token = std::move(token);
+  c.isRemote = true;
+  return c;
+}

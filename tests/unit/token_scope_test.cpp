@@ -54,14 +54,7 @@ TEST(TokenScope, AnswersThatAreNotTokenInformationDecodeToNothing) {
   EXPECT_FALSE(info->scope);
 }
 
-ResolvedConfig at(const TestServer &server) {
-  ResolvedConfig c;
-  c.host = "127.0.0.1";
-  c.port = server.port();
-  c.token = "tok";
-  c.isRemote = true;
-  return c;
-}
+ResolvedConfig at(const TestServer &server) { return remoteConfig(server, "tok"); }
 
 TEST(TokenScope, PassesWhateverItCannotEstablish) {
   TestServer garbage([](const std::string &) { return TestServer::answer(200, "<html>"); });
