@@ -1,10 +1,24 @@
 #include "app/root.hpp"
 
+#include "app/help_examples.hpp"
 #include "commands/config/config.hpp"
 #include "commands/server/groups.hpp"
 #include "commands/snapshots/groups.hpp"
 #include "commands/templates/template.hpp"
 #include "commands/vm/lifecycle.hpp"
+#include "shell/shell.hpp"
+
+namespace {
+
+// The shell runs typed lines through this root command.
+cli::CommandSpec shellSpec() {
+  return {&Shell::configuration, [] {
+            return std::unique_ptr<cli::Command>(std::make_unique<Shell>(
+                ShellProgram{&rootCommand, &buildHelpWithExamples, &helpWidth}));
+          }};
+}
+
+} // namespace
 
 const cli::CommandConfig &HalvoraCLI::configuration() {
   static const cli::CommandConfig config = [] {
@@ -61,7 +75,9 @@ const cli::CommandConfig &HalvoraCLI::configuration() {
         cli::spec<Config>(),
         cli::spec<ServerSettings>(),
         cli::spec<Token>(),
+        shellSpec(),
     };
+    c.defaultSubcommand = "shell";
     return c;
   }();
   return config;

@@ -21,15 +21,7 @@ struct Captured {
 Captured captured;
 
 struct Leaf : cli::Command {
-  std::string name;
-  std::optional<std::string> second;
-  long n = 0;
-  std::optional<double> ratio;
-  std::string text = "preset";
-  std::vector<std::string> tags;
-  std::optional<std::string> choice;
-  bool flag = false;
-  std::string server;
+  Captured v;
   static const cli::CommandConfig &configuration() {
     static cli::CommandConfig c = [] {
       cli::CommandConfig c;
@@ -40,22 +32,20 @@ struct Leaf : cli::Command {
     return c;
   }
   void declare(cli::Options &o) override {
-    o.argument(name, "name", "VM name");
-    o.argument(second, "second", "Second");
-    o.option(n, "n", "A number");
-    o.option(ratio, "ratio", "A ratio");
-    o.option(text, "text", "Some text", "words");
-    o.option(tags, "tag", "Tags");
-    o.option(choice, "choice", "Yes or no", "true|false", [](const std::string &t) -> std::string {
+    o.argument(v.name, "name", "VM name");
+    o.argument(v.second, "second", "Second");
+    o.option(v.n, "n", "A number");
+    o.option(v.ratio, "ratio", "A ratio");
+    o.option(v.text, "text", "Some text", "words");
+    o.option(v.tags, "tag", "Tags");
+    o.option(v.choice, "choice", "Yes or no", "true|false", [](const std::string &t) -> std::string {
       if (t == "yes") return "true";
       throw cli::ValidationError("Expected yes, not '" + t + "'.");
     });
-    o.flag(flag, "flag", "A flag").short_('f');
-    o.group("Connection Options", [&] { o.option(server, "server", "Server"); });
+    o.flag(v.flag, "flag", "A flag").short_('f');
+    o.group("Connection Options", [&] { o.option(v.server, "server", "Server"); });
   }
-  void run() override {
-    captured = {name, second, n, ratio, text, tags, choice, flag, server};
-  }
+  void run() override { captured = v; }
 };
 
 struct Defaulted : cli::Command {
