@@ -5,7 +5,16 @@
 #include "commands/server/groups.hpp"
 #include "commands/snapshots/groups.hpp"
 #include "commands/templates/template.hpp"
+#include "commands/vm/balloon.hpp"
+#include "commands/vm/create.hpp"
+#include "commands/vm/details.hpp"
+#include "commands/vm/devices.hpp"
+#include "commands/vm/library.hpp"
 #include "commands/vm/lifecycle.hpp"
+#include "commands/vm/list.hpp"
+#include "commands/vm/manage.hpp"
+#include "commands/vm/usb.hpp"
+#include "commands/vm/watch.hpp"
 #include "shell/shell.hpp"
 
 namespace {
@@ -58,6 +67,8 @@ const cli::CommandConfig &HalvoraCLI::configuration() {
                   "config startup --help"};
     // The order is the order of the root help's command list.
     c.subcommands = {
+        cli::spec<List>(),
+        cli::spec<Watch>(),
         cli::spec<Start>(),
         cli::spec<Stop>(),
         cli::spec<Shutdown>(),
@@ -65,13 +76,30 @@ const cli::CommandConfig &HalvoraCLI::configuration() {
         cli::spec<Resume>(),
         cli::spec<Suspend>(),
         cli::spec<Restart>(),
+        cli::spec<Delete>(),
+        cli::spec<Clone>(),
+        cli::spec<Rename>(),
+        cli::spec<Status>(),
+        cli::spec<Info>(),
+        cli::spec<Ip>(),
+        cli::spec<Stats>(),
+        cli::spec<Create>(),
         cli::spec<Images>(),
         cli::spec<Snapshot>(),
         cli::spec<Template>(),
         cli::spec<Network>(),
+        cli::spec<Balloon>(),
         cli::spec<CheckpointGroup>(),
         cli::spec<LinkedCloneGroup>(),
+        cli::spec<Favorite>(),
+        cli::spec<TagColor>(),
+        cli::spec<VMGroup>(),
+        cli::spec<USB>(),
         cli::spec<GuestTools>(),
+        cli::spec<Cameras>(),
+        cli::spec<CameraGroup>(),
+        cli::spec<AudioDevices>(),
+        cli::spec<SoundGroup>(),
         cli::spec<Config>(),
         cli::spec<ServerSettings>(),
         cli::spec<Token>(),

@@ -1,17 +1,56 @@
 #pragma once
-// The label-row block of the single-object printers: an empty line, one line per row
-// ("  " + label padded to the width + " : " + value), an empty line.
+// Label rows: how one object is shown. An empty line, then one line per field
+// ("  " + label padded to the widest label + " : " + value), then an empty
+// line. Widths count user-perceived characters. Also the VM info view, the
+// largest user of the format.
 
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "client/http.hpp"
 
 struct LabelRow {
   std::string label;
   std::string value;
 };
 
-// Widths count user-perceived characters; without `width` the longest label sets it.
-// Values are written as they are, never cut.
+// The block for `rows`; without a width, the widest label's. Values are
+// written as they are (never cut or trimmed).
+std::string formatLabelRows(const std::vector<LabelRow> &rows,
+                            std::optional<size_t> width = std::nullopt);
+
+// Writes formatLabelRows to standard output.
 void printLabelRows(const std::vector<LabelRow> &rows, std::optional<size_t> width = std::nullopt);
+
+// The reply handling of a view of one object: a transport error, no HTTP
+// response, no body, an HTTP error status, JSON output, a body that is not a
+// JSON object and an object whose "result" is "error" with a text "message"
+// are printed here and give nothing; otherwise the object to show.
+std::optional<nlohmann::json> singleObjectReply(const http::Reply &reply, std::string_view format);
+
+// One key of `object` as a row value: "-" when missing, empty, null, a
+// fraction or an object; texts as they are, booleans as true/false, whole
+// numbers in decimal, arrays as their elements joined with ", ".
+std::string formatInfoValue(std::string_view key, const nlohmann::json &object);
+
+// Decimal gigabytes: "%.1f GB" of bytes / 1e9.
+std::string formatGigabytes(double bytes);
+
+// "Checkpoints" when checkpointBytes (a number or a text of one) is above 0.
+std::optional<LabelRow> makeCheckpointsRow(const nlohmann::json &object);
+// "Shared" when sharedBytes reads as a number: the size, " with ", the parent.
+std::optional<LabelRow> makeSharedRow(const nlohmann::json &object);
+// "High Availability": the text "summary" of the `ha` object, else "-".
+LabelRow makeHighAvailabilityRow(const nlohmann::json &ha);
+
+// The rows of a VM's info answer.
+std::vector<LabelRow> vmInfoRows(const nlohmann::json &object);
+
+// GET `url` (the caller's "/vm/info?name=…"), printed by printVMInfo.
+void showVMInfo(const std::string &url, const std::string &token, std::string_view format);
+void printVMInfo(const http::Reply &reply, std::string_view format);

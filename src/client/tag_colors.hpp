@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-struct TagColor {
+struct TagColorName {
   std::string_view name;
   std::string_view value; // "#RRGGBB"
 };
 
-inline constexpr std::array<TagColor, 5> kTagColors = {{
+inline constexpr std::array<TagColorName, 5> kTagColors = {{
     {"red", "#FF3B30"},
     {"orange", "#FF9500"},
     {"yellow", "#FFD60A"},

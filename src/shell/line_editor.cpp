@@ -1,12 +1,12 @@
 #include "shell/line_editor.hpp"
 
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
+#include "client/terminal.hpp"
 #include "client/text.hpp"
 
 namespace shell {
@@ -365,36 +365,20 @@ std::optional<std::string> readPlainLine() {
   return text::utf8Lossy(line);
 }
 
-// Puts the saved terminal attributes back however the read ends.
-class TerminalRestorer {
-public:
-  explicit TerminalRestorer(const termios &saved) : saved_(saved) {}
-  ~TerminalRestorer() { tcsetattr(STDIN_FILENO, TCSANOW, &saved_); }
-  TerminalRestorer(const TerminalRestorer &) = delete;
-  TerminalRestorer &operator=(const TerminalRestorer &) = delete;
-
-private:
-  termios saved_;
-};
-
 } // namespace
 
 std::optional<std::string> LineEditor::readLine(std::string_view prompt) {
-  termios saved{};
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) {
+  if (!isatty(STDOUT_FILENO)) {
     emit(prompt);
     return readPlainLine();
   }
-  termios raw = saved;
-  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | IEXTEN);
-  raw.c_cc[VTIME] = 0;
-  raw.c_cc[VMIN] = 1;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
+  // Given back however the read ends, also when the process is ended from
+  // another thread (Ctrl+C with no action installed).
+  terminal::TerminalMode raw(STDIN_FILENO, terminal::rawInput);
+  if (!raw.applied()) {
     emit(prompt);
     return readPlainLine();
   }
-  TerminalRestorer restorer(saved);
 
   LineEditorState state = LineEditorState::initial(history_);
   std::vector<uint8_t> pendingBytes;

@@ -1,23 +1,28 @@
 """Runs zemk on a pseudo-terminal: keys go in, the screen bytes come out."""
 
+import fcntl
 import os
 import select
 import subprocess
+import termios
 import time
 
 
 class Terminal:
     """zemk with its standard input (and, unless `stdout_pipe`, its standard
     output) on the slave side of a fresh pseudo-terminal. The process gets no
-    controlling terminal, so the keys reach it as plain bytes."""
+    controlling terminal, so the keys reach it as plain bytes; with
+    `controlling` the terminal is its controlling terminal, and Ctrl+C
+    (byte 3) raises SIGINT unless the program switched signal keys off."""
 
-    def __init__(self, zemk, *args, env=None, stdout_pipe=False):
+    def __init__(self, zemk, *args, env=None, stdout_pipe=False, controlling=False):
         self.master, self.slave = os.openpty()
         self.initial_mode = self.mode()
         self.proc = subprocess.Popen(
             [zemk.binary, *map(str, args)], env=zemk.env(env), stdin=self.slave,
             stdout=subprocess.PIPE if stdout_pipe else self.slave,
-            stderr=subprocess.PIPE, start_new_session=True)
+            stderr=subprocess.PIPE, start_new_session=True,
+            preexec_fn=(lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0)) if controlling else None)
         self.screen = b""  # every byte the terminal received
         self._seen = 0
 

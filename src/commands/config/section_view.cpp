@@ -6,7 +6,6 @@
 #include "client/label_rows.hpp"
 #include "client/performers.hpp"
 #include "client/printers.hpp"
-#include "client/text.hpp"
 
 const std::vector<ConfigSection> &configSectionTable() {
   static const std::vector<ConfigSection> table = {
@@ -124,58 +123,6 @@ std::string soundCardName(const std::string &value) {
 
 namespace {
 
-// A number with a whole value within the signed 64-bit range.
-std::optional<std::int64_t> wholeNumber(const json::Value &value) {
-  if (value.is_number_unsigned()) {
-    auto u = value.get<std::uint64_t>();
-    if (u <= static_cast<std::uint64_t>(INT64_MAX))
-      return static_cast<std::int64_t>(u);
-    return std::nullopt;
-  }
-  if (value.is_number_integer())
-    return value.get<std::int64_t>();
-  if (value.is_number_float())
-    return text::exactInt64(value.get<double>());
-  return std::nullopt;
-}
-
-// An array element in plain text: texts as they are, numbers in decimal, anything else as
-// its compact JSON text.
-std::string plainText(const json::Value &element) {
-  if (element.is_string())
-    return element.get<std::string>();
-  if (auto whole = wholeNumber(element))
-    return std::to_string(*whole);
-  if (element.is_number())
-    return json::formatNumberText(element.get<double>());
-  return json::encodeJSONText(element);
-}
-
-std::string render(const json::Value *value) {
-  if (!value || value->is_null())
-    return "-";
-  if (value->is_boolean())
-    return value->get<bool>() ? "true" : "false";
-  if (value->is_number()) {
-    auto whole = wholeNumber(*value);
-    return whole ? std::to_string(*whole) : "-";
-  }
-  if (value->is_string()) {
-    const auto &s = value->get_ref<const std::string &>();
-    return s.empty() ? "-" : s;
-  }
-  if (value->is_array()) {
-    std::string out;
-    bool first = true;
-    for (const auto &element : *value) {
-      out += (first ? "" : ", ") + plainText(element);
-      first = false;
-    }
-    return out;
-  }
-  return "-";
-}
-
 // The device-fallback text of `key`, when its device id is not set in `object`.
 std::optional<std::string> deviceFallback(std::string_view key, const json::Value &object) {
   for (const auto &row : deviceFallbackTable()) {
@@ -194,9 +141,9 @@ std::string formatConfigValue(std::string_view key, const json::Value &object) {
   if (auto dot = key.find('.'); dot != std::string_view::npos && dot > 0 && dot + 1 < key.size()) {
     const json::Value *outer = json::member(object, key.substr(0, dot));
     if (outer && outer->is_object())
-      return render(json::member(*outer, key.substr(dot + 1)));
+      return formatInfoValue(key.substr(dot + 1), *outer);
   }
-  return render(json::member(object, key));
+  return formatInfoValue(key, object);
 }
 
 std::string sectionArgumentHelp(Target target) {
@@ -211,17 +158,12 @@ std::string sectionArgumentHelp(Target target) {
 
 void printConfigSection(const http::Reply &reply, std::string_view format,
                         std::string_view section) {
-  if (printCommonReply(reply, format))
+  // An error answer without a text message is still an error here, never a section.
+  std::optional<json::Value> body = singleObjectReply(reply, format);
+  if (!body)
     return;
-  std::optional<json::Value> body = parseBody(reply);
-  if (!body || !body->is_object()) {
-    printLine(bodyText(reply));
-    return;
-  }
   if (const json::Value *result = json::member(*body, "result"); result && *result == "error") {
-    const json::Value *message = json::member(*body, "message");
-    printLine("❌ " + (message && message->is_string() ? message->get<std::string>()
-                                                      : std::string("Unknown error")));
+    printLine("❌ Unknown error");
     return;
   }
   const auto &table = configSectionTable();

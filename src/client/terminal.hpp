@@ -1,0 +1,66 @@
+#pragma once
+// Terminal modes that are always given back.
+//
+// A TerminalMode changes the settings of one terminal for its lifetime and
+// restores the settings it found when it is released: on return, on an
+// exception, on `std::exit` (through an exit hook) and on `exitOffMainThread`
+// (Ctrl+C actions and followers), which calls `restoreTerminals`.
+//
+//   terminal::TerminalMode keys(STDIN_FILENO, terminal::keyInput);
+//   if (keys.applied()) ...   // otherwise input arrives as the pipe delivers it
+
+#include <termios.h>
+
+namespace terminal {
+
+// Changes a guard can make to a copy of the settings it found.
+
+// Keys arrive one by one without echo; Ctrl+C and the other signal keys still
+// raise their signals (the watch screen).
+void keyInput(termios &t);
+// Every byte arrives as typed, signal keys included, without echo, CR
+// untranslated and flow control off (the line editor).
+void rawInput(termios &t);
+// Lines are still edited by the terminal, but not echoed (password entry).
+void hiddenInput(termios &t);
+
+class TerminalMode {
+public:
+  enum class Outcome {
+    Applied,      // the change is in effect until restore() or release
+    NotATerminal, // fd is no terminal: nothing was changed
+    Unreadable,   // its settings could not be read: nothing was changed
+    Refused,      // the changed settings could not be applied
+  };
+
+  // Applies `change` to the settings of `fd`, effective at once (TCSANOW).
+  TerminalMode(int fd, void (*change)(termios &));
+  // Restores the saved settings if they are still changed.
+  ~TerminalMode();
+
+  TerminalMode(const TerminalMode &) = delete;
+  TerminalMode &operator=(const TerminalMode &) = delete;
+
+  int fd() const { return fd_; }
+  Outcome outcome() const { return outcome_; }
+  bool applied() const { return outcome_ == Outcome::Applied && !restored_; }
+  // The settings found at creation; all zero unless they were read.
+  const termios &saved() const { return saved_; }
+
+  // Applies the saved settings again now. False when that failed; true when
+  // it worked or there was nothing to restore. The destructor then does
+  // nothing more.
+  bool restore();
+
+private:
+  int fd_;
+  termios saved_{};
+  Outcome outcome_;
+  bool restored_ = false;
+};
+
+// Gives every terminal still changed by a live TerminalMode its saved
+// settings back; for exits that skip destructors. Safe from any thread.
+void restoreTerminals();
+
+} // namespace terminal
