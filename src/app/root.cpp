@@ -12,6 +12,7 @@
 #include "commands/vm/library.hpp"
 #include "commands/vm/lifecycle.hpp"
 #include "commands/vm/list.hpp"
+#include "commands/vm/lock.hpp"
 #include "commands/vm/manage.hpp"
 #include "commands/vm/usb.hpp"
 #include "commands/vm/watch.hpp"
@@ -83,6 +84,8 @@ const cli::CommandConfig &HalvoraCLI::configuration() {
         cli::spec<Info>(),
         cli::spec<Ip>(),
         cli::spec<Stats>(),
+        cli::spec<Unlock>(),
+        cli::spec<Lock>(),
         cli::spec<Create>(),
         cli::spec<Images>(),
         cli::spec<Snapshot>(),

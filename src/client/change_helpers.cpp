@@ -1,0 +1,118 @@
+#include "client/change_helpers.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "cli/command.hpp"
+#include "client/json.hpp"
+#include "client/performers.hpp"
+#include "client/printers.hpp"
+
+namespace {
+
+// The stored webhook list, or nothing when the read brought no configuration
+// to build on: no answer, a failure status, a body that is not a JSON object,
+// or an error result. A configuration without a list of texts has none.
+std::optional<std::vector<std::string>> storedWebhookURLs(const http::Reply &reply) {
+  if (reply.error || !reply.hasResponse() || !reply.body || !isSuccessStatus(reply.status))
+    return std::nullopt;
+  auto body = parseBody(reply);
+  if (!body || !body->is_object())
+    return std::nullopt;
+  auto result = body->find("result");
+  if (result != body->end() && result->is_string() && *result == "error")
+    return std::nullopt;
+  std::vector<std::string> urls;
+  auto stored = body->find("webhookUrls");
+  if (stored != body->end() && stored->is_array() &&
+      std::all_of(stored->begin(), stored->end(),
+                  [](const nlohmann::json &v) { return v.is_string(); }))
+    for (const auto &v : *stored)
+      urls.push_back(v.get<std::string>());
+  return urls;
+}
+
+} // namespace
+
+std::optional<std::string> parseInstallationID(const http::Reply &reply) {
+  auto body = parseBody(reply);
+  if (!body || !body->is_object())
+    return std::nullopt;
+  auto id = body->find("installationId");
+  if (id == body->end() || !id->is_string())
+    return std::nullopt;
+  return id->get<std::string>();
+}
+
+std::string fetchInstallationID(const ResolvedConfig &config) {
+  std::string url = apiURLOrThrow(config, "/api/installation-id");
+  auto id = parseInstallationID(http::send(apiRequest(url, config.token)));
+  if (!id)
+    throw cli::ValidationError("Failed to fetch installation ID from server.");
+  return *id;
+}
+
+void patchVM(std::string_view targetKey, const std::string &target, const ResolvedConfig &config,
+             const url::Query &changes) {
+  if (changes.empty())
+    throw cli::ValidationError("Specify at least one option to change.");
+  url::Query query{{std::string(targetKey), target}};
+  query.insert(query.end(), changes.begin(), changes.end());
+  sendActionRequest(apiURLOrThrow(config, "/vm/patch", query), config.token);
+}
+
+void printListResponse(const http::Reply &reply, std::string_view format, std::string_view key,
+                       const RowPrinter &printRows, const AfterRowsHook &afterRows) {
+  auto body = parseBody(reply);
+  if (!body || !body->is_object()) {
+    printLine("❌ Failed to decode response");
+    return;
+  }
+  if (isJSONFormat(format)) {
+    printLine(bodyText(reply));
+    return;
+  }
+  if (printResultError(*body))
+    return;
+  auto rows = body->find(std::string(key));
+  if (rows != body->end() && rows->is_array() && !rows->empty() &&
+      std::all_of(rows->begin(), rows->end(),
+                  [](const nlohmann::json &row) { return row.is_object(); }))
+    printRows(*rows);
+  else
+    printLine("(none)");
+  if (afterRows)
+    afterRows(*body);
+}
+
+void editWebhookURLs(std::string_view targetKey, const std::string &target,
+                     const ResolvedConfig &config, const std::optional<std::string> &add,
+                     const std::optional<std::string> &remove, bool clear, bool list) {
+  std::string path = targetKey == "template" ? "/vm/template/full-config" : "/vm/full-config";
+  std::string url = apiURLOrThrow(config, path, {{std::string(targetKey), target}});
+  http::Reply reply = http::send(apiRequest(url, config.token));
+  std::optional<std::vector<std::string>> stored = storedWebhookURLs(reply);
+
+  // Without the stored list a change would replace it with a list that lacks
+  // its entries: show why the read failed and write nothing.
+  if (!stored && (list || !clear)) {
+    printActionResult(reply);
+    return;
+  }
+  if (list) {
+    if (stored->empty())
+      printLine("(none)");
+    for (const auto &u : *stored)
+      printLine(u);
+    return;
+  }
+
+  std::vector<std::string> urls = clear ? std::vector<std::string>{} : *stored;
+  if (add && !add->empty() && std::find(urls.begin(), urls.end(), *add) == urls.end())
+    urls.push_back(*add);
+  if (remove)
+    urls.erase(std::remove(urls.begin(), urls.end(), *remove), urls.end());
+
+  auto text = json::write(nlohmann::json(urls), {.escapeSlashes = true});
+  patchVM(targetKey, target, config, {{"webhookUrls", text.value_or("[]")}});
+}

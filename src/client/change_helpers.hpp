@@ -1,0 +1,61 @@
+#pragma once
+// Shared services of the commands that change or list a VM's or a template's
+// configuration. The target key names the object: "name" for a VM, "template"
+// for a template; its value is the name as typed. Every request is a GET with
+// the token, sent on the shared session.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "client/connection.hpp"
+#include "client/http.hpp"
+#include "client/url.hpp"
+
+// The server's installation id (key material of encryptSecret), from GET
+// "/api/installation-id". Throws cli::ValidationError "Failed to fetch
+// installation ID from server." when no text id came back, "Failed to
+// construct API URL" when the URL cannot be built.
+std::string fetchInstallationID(const ResolvedConfig &config);
+
+// The text "installationId" of a reply whose body is a JSON object; the HTTP
+// status is not looked at.
+std::optional<std::string> parseInstallationID(const http::Reply &reply);
+
+// GET "/vm/patch" with the target item first and then `changes` in their
+// order, the answer printed by printActionResult. Throws cli::ValidationError
+// "Specify at least one option to change." when `changes` is empty (nothing
+// is sent) and "Failed to construct API URL".
+void patchVM(std::string_view targetKey, const std::string &target, const ResolvedConfig &config,
+             const url::Query &changes);
+
+// Prints the rows of a list reply (an array of objects); called only with a
+// non-empty array.
+using RowPrinter = std::function<void(const nlohmann::json &rows)>;
+// Called with the whole reply object after the rows (or "(none)").
+using AfterRowsHook = std::function<void(const nlohmann::json &reply)>;
+
+// The shared printer of the device, checkpoint and linked-clone lists. The
+// status and transport error are not looked at: a body that is missing or not
+// a JSON object prints "❌ Failed to decode response" (in either format); the
+// "json" format prints the body; an error result with a message prints "❌ " +
+// message; otherwise the array of objects under `key` goes to `printRows`, or
+// "(none)" when it is empty, missing or of another shape; then `afterRows`.
+void printListResponse(const http::Reply &reply, std::string_view format, std::string_view key,
+                       const RowPrinter &printRows, const AfterRowsHook &afterRows = {});
+
+// Reads the webhook URL list of the VM or template ("/vm/full-config" or
+// "/vm/template/full-config"), then either prints it (`list`: one URL a line,
+// "(none)" when empty; nothing written) or writes back, through patchVM as
+// the one item "webhookUrls", the list started empty (`clear`) or from the
+// current one, `add` appended when not empty and not present, every `remove`
+// entry dropped. When the read fails, the failure is printed as the action
+// printer prints it and nothing is written, unless `clear` makes the current
+// list irrelevant. Throws what patchVM throws, and "Failed to construct API
+// URL" when the read URL cannot be built.
+void editWebhookURLs(std::string_view targetKey, const std::string &target,
+                     const ResolvedConfig &config, const std::optional<std::string> &add,
+                     const std::optional<std::string> &remove, bool clear, bool list);

@@ -1,0 +1,286 @@
+#include "client/secrets.hpp"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "client/exit.hpp"
+#include "client/json.hpp"
+#include "client/terminal.hpp"
+
+namespace {
+
+// --- The hidden prompt -----------------------------------------------------
+//
+// Echo goes off through a terminal::TerminalMode, which gives the terminal
+// back on return, on exit and on the exit the Ctrl+C dispatcher takes. A
+// signal that kills the process outright (Ctrl+C before any dispatcher exists,
+// Ctrl+\, a hang-up, a termination request) skips all of those; while the
+// prompt is up such a signal first restores the modes found before it, then
+// ends the process as it would have.
+
+constexpr std::array<int, 4> kFatalSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+// Read by the signal handler: plain data, set before the handler needs it.
+termios modesBeforePrompt;
+volatile sig_atomic_t haveModesBeforePrompt = 0;
+
+extern "C" void restoreTerminalAndDie(int signal) {
+  if (haveModesBeforePrompt)
+    tcsetattr(STDIN_FILENO, TCSANOW, &modesBeforePrompt);
+  // The Enter that ends a normal prompt was never typed: end the line here.
+  ssize_t ignored = write(STDOUT_FILENO, "\n", 1);
+  (void)ignored;
+  // Die of the signal, so that the parent sees an interrupted child.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(signal, &dfl, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
+  _exit(128 + signal);
+}
+
+// For its lifetime, the signals that would kill the process restore the
+// remembered terminal modes first. Signals the process handles or ignores
+// keep their own handling.
+class FatalSignalGuard {
+public:
+  FatalSignalGuard() {
+    struct sigaction action {};
+    action.sa_handler = restoreTerminalAndDie;
+    sigemptyset(&action.sa_mask);
+    for (int s : kFatalSignals)
+      sigaddset(&action.sa_mask, s);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    for (size_t i = 0; i < kFatalSignals.size(); ++i) {
+      sigaction(kFatalSignals[i], nullptr, &previous_[i]);
+      installed_[i] = !(previous_[i].sa_flags & SA_SIGINFO) && previous_[i].sa_handler == SIG_DFL;
+      if (!installed_[i])
+        continue;
+      sigaction(kFatalSignals[i], &action, nullptr);
+      sigaddset(&unblock, kFatalSignals[i]);
+    }
+    pthread_sigmask(SIG_UNBLOCK, &unblock, &previousMask_);
+  }
+  ~FatalSignalGuard() {
+    for (size_t i = 0; i < kFatalSignals.size(); ++i)
+      if (installed_[i])
+        sigaction(kFatalSignals[i], &previous_[i], nullptr);
+    pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+    haveModesBeforePrompt = 0;
+  }
+  FatalSignalGuard(const FatalSignalGuard &) = delete;
+  FatalSignalGuard &operator=(const FatalSignalGuard &) = delete;
+
+  void remember(const termios &modes) {
+    modesBeforePrompt = modes;
+    haveModesBeforePrompt = 1;
+  }
+
+private:
+  std::array<struct sigaction, kFatalSignals.size()> previous_{};
+  std::array<bool, kFatalSignals.size()> installed_{};
+  sigset_t previousMask_;
+};
+
+void writePrompt(std::string_view prompt) {
+  std::fwrite(prompt.data(), 1, prompt.size(), stdout);
+  std::fflush(stdout);
+}
+
+// The next byte of stdin, or -1 at its end. A terminal is read directly, so
+// no copy of the secret stays in a stdio buffer; other input goes through
+// stdio, which the interactive shell shares when it reads lines from a pipe.
+int terminalByte() {
+  unsigned char c = 0;
+  for (;;) {
+    ssize_t n = read(STDIN_FILENO, &c, 1);
+    if (n < 0 && errno == EINTR)
+      continue;
+    return n == 1 ? c : -1;
+  }
+}
+
+int pipedByte() {
+  for (;;) {
+    errno = 0;
+    int c = std::getc(stdin);
+    if (c == EOF && std::ferror(stdin) && errno == EINTR) {
+      std::clearerr(stdin);
+      continue;
+    }
+    return c == EOF ? -1 : c;
+  }
+}
+
+// One line without its line end ("\n" or "\r\n"). Grows by copying and
+// wiping, so no stray copy of the secret is left in freed memory.
+std::string readSecretLine(int (*nextByte)()) {
+  std::string line;
+  line.reserve(256);
+  for (int c = nextByte(); c >= 0 && c != '\n'; c = nextByte()) {
+    if (line.size() == line.capacity()) {
+      std::string bigger;
+      bigger.reserve(line.capacity() * 2);
+      bigger.assign(line);
+      wipeSecret(line);
+      line.swap(bigger);
+    }
+    line.push_back(static_cast<char>(c));
+  }
+  if (!line.empty() && line.back() == '\r') {
+    line.back() = '\0';
+    line.pop_back();
+  }
+  return line;
+}
+
+// --- Crypto ------------------------------------------------------------------
+
+using Digest = std::array<unsigned char, 32>;
+
+bool sha256(std::string_view bytes, Digest &out) {
+  unsigned int length = 0;
+  return EVP_Digest(bytes.data(), bytes.size(), out.data(), &length, EVP_sha256(), nullptr) == 1 &&
+         length == out.size();
+}
+
+struct CipherContextFree {
+  void operator()(EVP_CIPHER_CTX *c) const { EVP_CIPHER_CTX_free(c); }
+};
+
+constexpr size_t kNonceSize = 12;
+constexpr size_t kTagSize = 16;
+
+} // namespace
+
+std::string readPassword(std::string_view prompt) {
+  std::string line;
+  if (isatty(STDIN_FILENO)) {
+    FatalSignalGuard signals;
+    termios before{};
+    bool hidden = tcgetattr(STDIN_FILENO, &before) == 0;
+    if (hidden)
+      signals.remember(before);
+    terminal::TerminalMode echoOff(STDIN_FILENO, terminal::hiddenInput);
+    hidden = hidden && echoOff.applied();
+    // Echo is off before the prompt shows, so nothing typed in answer to it
+    // is ever echoed.
+    writePrompt(prompt);
+    if (!hidden)
+      exitWithMessage("Unable to disable terminal echo while reading the password.", 1);
+    line = readSecretLine(terminalByte);
+    if (!echoOff.restore())
+      std::fputs("Unable to restore terminal echo after reading the password.\n", stderr);
+  } else {
+    writePrompt(prompt);
+    line = readSecretLine(pipedByte);
+  }
+  std::fputs("\n", stdout);
+  std::fflush(stdout);
+  return line;
+}
+
+std::optional<std::string> computeUnlockResponse(std::string_view password,
+                                                 std::string_view nonce) {
+  Digest key{};
+  Digest mac{};
+  unsigned int macLength = 0;
+  bool ok = sha256(password, key) &&
+            HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+                 reinterpret_cast<const unsigned char *>(nonce.data()), nonce.size(), mac.data(),
+                 &macLength) != nullptr &&
+            macLength == mac.size();
+  OPENSSL_cleanse(key.data(), key.size());
+  if (!ok)
+    return std::nullopt;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(2 * mac.size());
+  for (unsigned char b : mac) {
+    hex.push_back(kHex[b >> 4]);
+    hex.push_back(kHex[b & 0x0f]);
+  }
+  return hex;
+}
+
+namespace secrets_detail {
+
+std::optional<std::string> encryptSecretWithNonce(std::string_view secret,
+                                                  std::string_view installationID,
+                                                  std::string_view nonce) {
+  if (nonce.size() != kNonceSize)
+    return std::nullopt;
+  Digest key{};
+  if (!sha256(installationID, key))
+    return std::nullopt;
+  std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree> ctx(EVP_CIPHER_CTX_new());
+  // Ciphertext (as long as the secret) followed by the tag.
+  std::string sealed(secret.size() + kTagSize, '\0');
+  auto *out = reinterpret_cast<unsigned char *>(sealed.data());
+  int written = 0;
+  int finalWritten = 0;
+  bool ok =
+      ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
+      EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(),
+                         reinterpret_cast<const unsigned char *>(nonce.data())) == 1 &&
+      EVP_EncryptUpdate(ctx.get(), out, &written,
+                        reinterpret_cast<const unsigned char *>(secret.data()),
+                        static_cast<int>(secret.size())) == 1 &&
+      EVP_EncryptFinal_ex(ctx.get(), out + written, &finalWritten) == 1 &&
+      static_cast<size_t>(written + finalWritten) == secret.size() &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, out + secret.size()) == 1;
+  OPENSSL_cleanse(key.data(), key.size());
+  if (!ok)
+    return std::nullopt;
+  return json::write(json::Value{{"iv", base64Encode(nonce)}, {"data", base64Encode(sealed)}});
+}
+
+} // namespace secrets_detail
+
+std::optional<std::string> encryptSecret(std::string_view secret, std::string_view installationID) {
+  std::array<unsigned char, kNonceSize> nonce{};
+  if (RAND_bytes(nonce.data(), static_cast<int>(nonce.size())) != 1)
+    return std::nullopt;
+  return secrets_detail::encryptSecretWithNonce(
+      secret, installationID,
+      std::string_view(reinterpret_cast<const char *>(nonce.data()), nonce.size()));
+}
+
+std::optional<std::string> passwordHash(std::string_view password) {
+  Digest digest{};
+  if (!sha256(password, digest))
+    return std::nullopt;
+  return base64Encode(
+      std::string_view(reinterpret_cast<const char *>(digest.data()), digest.size()));
+}
+
+std::string base64Encode(std::string_view bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(out.data()),
+                          reinterpret_cast<const unsigned char *>(bytes.data()),
+                          static_cast<int>(bytes.size()));
+  out.resize(n < 0 ? 0 : static_cast<size_t>(n));
+  return out;
+}
+
+void wipeSecret(std::string &text) {
+  if (!text.empty())
+    OPENSSL_cleanse(text.data(), text.size());
+  text.clear();
+}
