@@ -1,6 +1,4 @@
-"""`config`: the group and the section view."""
-
-import json
+"""`config`: the group, its help, and the section view."""
 
 import pytest
 
@@ -10,7 +8,6 @@ LOCAL_MODE = ("❌ Local mode is only supported on macOS. "
               "Pass --server and --token to connect remotely.\n")
 SECTIONS = ("auto-snapshot, boot-disk, camera, cpu, display, general, ha, input, "
             "restore-image, rosetta, schedule, security, sound, ssh, startup")
-OK = {"result": "success", "message": "Updated"}
 
 
 def rows(*pairs):
@@ -31,7 +28,7 @@ def test_group_alone_lists_its_subcommands_in_order_without_examples(zemk):
     r = zemk("config")
     assert (r.status, r.stderr) == (0, "")
     assert r.stdout.startswith("OVERVIEW: Configure VM settings.\n")
-    assert subcommand_names(r.stdout) == ["info"]
+    assert subcommand_names(r.stdout) == ["info", "general", "cpu", "display"]
     assert "EXAMPLES:" not in r.stdout
 
 
@@ -48,6 +45,13 @@ def test_group_help_ends_with_its_examples(zemk, words):
 @pytest.mark.parametrize("path,examples", [
     (["config", "info"], ["zemk config info general ubuntu",
                           "zemk config info startup ubuntu --format json"]),
+    (["config", "general"], ["zemk config general ubuntu --headless true",
+                             'zemk config general ubuntu --descr "Build server" '
+                             "--fullscreen false"]),
+    (["config", "cpu"], ["zemk config cpu ubuntu --cpu 4 --memory 8192"]),
+    (["config", "display"], ["zemk config display ubuntu --auto false --width 1920 "
+                             "--height 1080",
+                             "zemk config display win11 --accel3d true"]),
 ])
 def test_subcommand_help_examples(zemk, path, examples):
     r = zemk(*path, "--help", env={"COLUMNS": "200"})
@@ -62,6 +66,25 @@ def test_subcommand_help_examples(zemk, path, examples):
         "schedule|auto-snapshot|rosetta|boot-disk|restore-image|ssh",
         "<name>", "VM name", "--format <text|json>",
         "Output format: text or json (default: text)", "CONNECTION OPTIONS:"]),
+    (["config", "general"], [
+        "OVERVIEW: Edit general VM settings.", "--new-name <new-name>", "Rename the VM",
+        "--descr <descr>", "VM description", "--distro <distro>",
+        "Distro/version (e.g. Ubuntu, Debian, Sequoia, Windows 11, Windows Server 2025, "
+        "Windows)", "--headless <true|false>", "Enable headless mode",
+        "--fullscreen <true|false>", "Launch fullscreen", "--nested-virt <true|false>",
+        "Enable nested virtualization", "--entropy <true|false>", "Enable entropy device"]),
+    (["config", "cpu"], [
+        "OVERVIEW: Edit CPU and memory settings.", "--cpu <cores>", "Number of CPU cores",
+        "--memory <MB>", "Memory size in MB", "--balloon <true|false>",
+        "Enable memory ballooning"]),
+    (["config", "display"], [
+        "OVERVIEW: Edit display settings.", "--active <true|false>", "Show display window",
+        "--auto <true|false>", "Use auto resolution (true) or a fixed resolution (false)",
+        "--width <pixels>", "Display width in pixels", "--height <pixels>",
+        "Display height in pixels", "--ppi <ppi>", "Display PPI (dots per inch)",
+        "--hidpi <true|false>", "Windows: Retina resolution with 200% scaling",
+        "--accel3d <true|false>", "Windows: experimental DirectX/OpenGL acceleration",
+        "--directx12 <true|false>", "Windows: DirectX 12 on D3DMetal, with 3D acceleration"]),
 ])
 def test_subcommand_help_texts_in_declaration_order(zemk, path, expected):
     r = zemk(*path, "--help", env={"COLUMNS": "300"})

@@ -2,12 +2,16 @@
 
 #include "client/performers.hpp"
 #include "commands/config/section_view.hpp"
+#include "commands/config/settings_commands.hpp"
 
 const cli::CommandConfig &Config::configuration() {
   static const cli::CommandConfig c = [] {
     cli::CommandConfig c = cli::groupConfig("config", "Configure VM settings.",
                                             {
                                                 cli::spec<ConfigInfo>(),
+                                                cli::spec<ConfigGeneral>(),
+                                                cli::spec<ConfigCpu>(),
+                                                cli::spec<ConfigDisplay>(),
                                             });
     c.examples = {"config info startup ubuntu", "config cpu ubuntu --cpu 4 --memory 8192"};
     return c;
