@@ -31,7 +31,7 @@ const SettingsSection &probeSettings() {
               ++encodeCalls;
               return "hash(" + value + ")";
             }),
-        textOption("image", "imageKey", "An image").templateOnly().required(),
+        textOption("image", "imageKey", "An image").required(Target::Template),
         flagOption("dfu", "dfuKey", "A flag"),
         flagOption("wipe", "wipeKey", "Wipe everything").alone(),
     };
@@ -114,7 +114,8 @@ TEST(Settings, TargetDecidesWhichOptionsExist) {
   EXPECT_THROW(changesOf<TemplateProbe>({"base", "--image", "i", "--mode", "true"}),
                cli::UsageError);
   EXPECT_THROW(changesOf<TemplateProbe>({"base", "--label", "x"}), cli::UsageError);
-  EXPECT_THROW(changesOf<VMProbe>({"vm1", "--image", "seq"}), cli::UsageError);
+  EXPECT_EQ(items(changesOf<VMProbe>({"vm1", "--image", "seq"})), (Items{{"imageKey", "seq"}}));
+  EXPECT_EQ(items(changesOf<VMProbe>({"vm1"})), Items{});
 }
 
 TEST(Settings, ReadingErrorsAreUsageErrors) {
@@ -158,7 +159,7 @@ TEST(Settings, ConfigurationAndHelpPerTarget) {
   EXPECT_NE(templateHelp.find("--label <label>         A template label\n"), std::string::npos);
   EXPECT_NE(vmHelp.find("--mode <true|false>     A mode\n"), std::string::npos);
   EXPECT_EQ(templateHelp.find("--mode"), std::string::npos);
-  EXPECT_EQ(vmHelp.find("--image"), std::string::npos);
+  EXPECT_NE(vmHelp.find("[--image <image>]"), std::string::npos) << vmHelp;
   EXPECT_NE(templateHelp.find("--image <image>"), std::string::npos) << templateHelp;
   EXPECT_EQ(templateHelp.find("[--image"), std::string::npos) << templateHelp; // required
   EXPECT_NE(vmHelp.find("CONNECTION OPTIONS:"), std::string::npos);

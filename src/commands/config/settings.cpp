@@ -49,12 +49,9 @@ Setting &Setting::vmOnly() {
   only = Target::VM;
   return *this;
 }
-Setting &Setting::templateOnly() {
-  only = Target::Template;
-  return *this;
-}
-Setting &Setting::required() {
+Setting &Setting::required(std::optional<Target> forTarget) {
   isRequired = true;
+  requiredOnlyFor = forTarget;
   return *this;
 }
 Setting &Setting::words(std::string whenTrue, std::string whenFalse) {
@@ -176,7 +173,7 @@ void SettingsForm::declare(cli::Options &o, const SettingsSection &section, Targ
       arg = &o.flag(slot.isSet, s.option, help);
       break;
     }
-    if (s.isRequired)
+    if (s.requiredFor(target))
       arg->required();
   }
 }

@@ -52,6 +52,7 @@ struct Setting {
   std::string valueName;    // empty: "true|false" for true/false kinds, else the option name
   std::optional<Target> only;
   bool isRequired = false;
+  std::optional<Target> requiredOnlyFor; // with isRequired: required for this target alone
   std::string trueWord = "true", falseWord = "false";
   std::string flagValue = "true";
   std::string clearedBy; // a flag option: when set, this key goes out with an empty value
@@ -63,8 +64,8 @@ struct Setting {
   Setting &value(std::string name);       // the value name shown in help
   Setting &forTemplate(std::string help); // the help of the template command
   Setting &vmOnly();                      // an option of the VM command only
-  Setting &templateOnly();                // an option of the template command only
-  Setting &required();                    // the parser refuses the command without it
+  // The parser refuses the command without it (for `forTarget` alone, when given).
+  Setting &required(std::optional<Target> forTarget = std::nullopt);
   Setting &words(std::string whenTrue, std::string whenFalse); // Boolean: what travels
   Setting &sends(std::string text);                            // Flag: what travels when set
   Setting &cleared(std::string flagOption);                    // sent empty when that flag is set
@@ -72,6 +73,9 @@ struct Setting {
   Setting &encoded(decltype(encode) f); // what travels, made from the typed value
 
   bool appliesTo(Target target) const { return !only || *only == target; }
+  bool requiredFor(Target target) const {
+    return isRequired && (!requiredOnlyFor || *requiredOnlyFor == target);
+  }
 };
 
 // Rows of each kind: option, query key, help.
