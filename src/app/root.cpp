@@ -13,7 +13,10 @@
 #include "commands/vm/lifecycle.hpp"
 #include "commands/vm/list.hpp"
 #include "commands/vm/lock.hpp"
+#include "commands/vm/logs.hpp"
 #include "commands/vm/manage.hpp"
+#include "commands/vm/resources.hpp"
+#include "commands/vm/screenshot.hpp"
 #include "commands/vm/usb.hpp"
 #include "commands/vm/watch.hpp"
 #include "shell/shell.hpp"
@@ -84,6 +87,9 @@ const cli::CommandConfig &HalvoraCLI::configuration() {
         cli::spec<Info>(),
         cli::spec<Ip>(),
         cli::spec<Stats>(),
+        cli::spec<Resources>(),
+        cli::spec<Screenshot>(),
+        cli::spec<Logs>(),
         cli::spec<Unlock>(),
         cli::spec<Lock>(),
         cli::spec<Create>(),

@@ -57,6 +57,16 @@ const CommandSpec *findSub(const CommandConfig &cfg, std::string_view name) {
   return nullptr;
 }
 
+// True when the group's default subcommand declares a positional argument.
+bool defaultTakesArguments(const CommandConfig &cfg) {
+  const CommandSpec *s = cfg.defaultSubcommand.empty() ? nullptr : findSub(cfg, cfg.defaultSubcommand);
+  if (!s || s->config().group()) return false;
+  Declared d = declared(*s);
+  for (const auto &a : d.options.args())
+    if (a.kind == Arg::Kind::Positional) return true;
+  return false;
+}
+
 bool isNegativeNumber(std::string_view w) {
   return w.size() > 1 && w[0] == '-' &&
          (std::isdigit(static_cast<unsigned char>(w[1])) ||
@@ -244,7 +254,10 @@ Parsed parse(const CommandSpec &root, const std::vector<std::string> &words) {
         ++i;
         continue;
       }
-      if (!w.starts_with("-") && w != "--") throw UsageError{"Unknown subcommand " + quoted(w), path};
+      // A word that names no subcommand is an argument of the default
+      // subcommand when that takes arguments (`logs vm1` is `logs list vm1`).
+      if (!w.starts_with("-") && w != "--" && !defaultTakesArguments(cfg))
+        throw UsageError{"Unknown subcommand " + quoted(w), path};
     }
     if (!cfg.defaultSubcommand.empty()) {
       const CommandSpec *s = findSub(cfg, cfg.defaultSubcommand);

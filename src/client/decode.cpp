@@ -56,6 +56,28 @@ bool optionalField(const nlohmann::json &object, std::string_view key,
 }
 
 bool optionalField(const nlohmann::json &object, std::string_view key,
+                   std::optional<std::uint64_t> &out) {
+  const nlohmann::json *v = present(object, key);
+  if (!v)
+    return true;
+  // A non-negative integer is always parsed as unsigned; a signed one is negative.
+  if (!v->is_number_unsigned())
+    return false;
+  out = v->get<std::uint64_t>();
+  return true;
+}
+
+bool optionalField(const nlohmann::json &object, std::string_view key, std::optional<double> &out) {
+  const nlohmann::json *v = present(object, key);
+  if (!v)
+    return true;
+  if (!v->is_number())
+    return false;
+  out = v->get<double>();
+  return true;
+}
+
+bool optionalField(const nlohmann::json &object, std::string_view key,
                    std::optional<std::vector<std::string>> &out) {
   const nlohmann::json *v = present(object, key);
   if (!v)

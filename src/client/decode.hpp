@@ -20,6 +20,11 @@ bool optionalField(const nlohmann::json &object, std::string_view key,
 bool optionalField(const nlohmann::json &object, std::string_view key, std::optional<bool> &out);
 bool optionalField(const nlohmann::json &object, std::string_view key,
                    std::optional<std::int64_t> &out);
+// Unsigned integers must be JSON integers from 0 to 2^64-1, exactly.
+bool optionalField(const nlohmann::json &object, std::string_view key,
+                   std::optional<std::uint64_t> &out);
+// Any JSON number, read as a double.
+bool optionalField(const nlohmann::json &object, std::string_view key, std::optional<double> &out);
 bool optionalField(const nlohmann::json &object, std::string_view key,
                    std::optional<std::vector<std::string>> &out);
 

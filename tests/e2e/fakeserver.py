@@ -1,5 +1,7 @@
 """A fake Halvora server: records every request and answers scripted replies."""
 
+import base64
+import hashlib
 import json
 import os
 import socket
@@ -31,6 +33,62 @@ class Reply:
     close: bool = False  # close the connection without answering
 
 
+@dataclass
+class Frame:
+    opcode: int  # 1 text, 2 binary, 8 close, 9 ping, 10 pong
+    payload: bytes
+
+
+@dataclass
+class Stream:
+    """A scripted WebSocket: answered upgrade, messages, then the ending."""
+    messages: list = field(default_factory=list)  # str: text, bytes: binary, dict/list: JSON text
+    close: object = 1000  # int: a close frame with that code; "drop": no close frame; None: wait
+    status: int = 101  # another status refuses the upgrade with `body`
+    body: bytes = b""
+    delay: float = 0.0  # before answering the upgrade
+    interval: float = 0.0  # between messages
+
+
+WS_GUID = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
+TEXT, BINARY, CLOSE, PING, PONG = 1, 2, 8, 9, 10
+
+
+def ws_frame(opcode, payload=b""):
+    """One unmasked frame, as a server sends it."""
+    n = len(payload)
+    if n < 126:
+        head = bytes([0x80 | opcode, n])
+    elif n < 65536:
+        head = bytes([0x80 | opcode, 126]) + n.to_bytes(2, "big")
+    else:
+        head = bytes([0x80 | opcode, 127]) + n.to_bytes(8, "big")
+    return head + payload
+
+
+def ws_read_frame(rfile):
+    """One frame from a client (masked); None at the end of the stream."""
+    head = rfile.read(2)
+    if len(head) < 2:
+        return None
+    n = head[1] & 0x7F
+    if n == 126:
+        n = int.from_bytes(rfile.read(2), "big")
+    elif n == 127:
+        n = int.from_bytes(rfile.read(8), "big")
+    mask = rfile.read(4) if head[1] & 0x80 else b"\0\0\0\0"
+    data = rfile.read(n)
+    return Frame(head[0] & 0x0F, bytes(b ^ mask[i % 4] for i, b in enumerate(data)))
+
+
+def _message_frame(message):
+    if isinstance(message, bytes):
+        return ws_frame(BINARY, message)
+    if isinstance(message, str):
+        return ws_frame(TEXT, message.encode("utf-8"))
+    return ws_frame(TEXT, json.dumps(message).encode("utf-8"))
+
+
 def decode_query(raw):
     items = []
     if not raw:
@@ -57,8 +115,11 @@ class FakeServer:
 
     def __init__(self, tls_context=None):
         self.requests = []
+        self.ws_frames = []  # frames the clients sent on scripted WebSockets
         self._replies = {}
+        self._streams = {}
         self._lock = threading.Lock()
+        self._frames_changed = threading.Condition(self._lock)
         outer = self
 
         class Handler(BaseHTTPRequestHandler):
@@ -73,9 +134,16 @@ class FakeServer:
                 body = self.rfile.read(length) if length else b""
                 req = Request(self.command, path, raw_query, decode_query(raw_query),
                               {k.lower(): v for k, v in self.headers.items()}, body)
-                reply = outer._take(req)
+                stream = None
+                if self.headers.get("Upgrade", "").lower() == "websocket":
+                    stream = outer._take_stream(path)
+                reply = outer._take(req) if stream is None else None
                 with outer._lock:
                     outer.requests.append(req)
+                if stream is not None:
+                    if stream.status == 101:
+                        return self._stream(stream)
+                    reply = Reply(stream.status, stream.body)
                 if reply.delay:
                     time.sleep(reply.delay)
                 if reply.close:
@@ -97,6 +165,51 @@ class FakeServer:
                 except OSError:
                     pass
 
+            def _stream(self, stream):
+                self.close_connection = True
+                if stream.delay:
+                    time.sleep(stream.delay)
+                key = self.headers.get("Sec-WebSocket-Key", "")
+                accept = base64.b64encode(hashlib.sha1((key + WS_GUID).encode()).digest())
+                self.send_response(101)
+                self.send_header("Upgrade", "websocket")
+                self.send_header("Connection", "Upgrade")
+                self.send_header("Sec-WebSocket-Accept", accept.decode())
+                self.end_headers()
+                try:
+                    for i, message in enumerate(stream.messages):
+                        if i and stream.interval:
+                            time.sleep(stream.interval)
+                        self.wfile.write(_message_frame(message))
+                        self.wfile.flush()
+                    if stream.close == "drop":
+                        self.connection.shutdown(socket.SHUT_RDWR)
+                        return
+                    if stream.close is not None:
+                        self.wfile.write(ws_frame(CLOSE, int(stream.close).to_bytes(2, "big")))
+                        self.wfile.flush()
+                        self.connection.settimeout(5)
+                    self._read_client_frames(answer_close=stream.close is None)
+                except OSError:
+                    pass
+
+            def _read_client_frames(self, answer_close):
+                while True:
+                    frame = ws_read_frame(self.rfile)
+                    if frame is None:
+                        return
+                    with outer._frames_changed:
+                        outer.ws_frames.append(frame)
+                        outer._frames_changed.notify_all()
+                    if frame.opcode == PING:
+                        self.wfile.write(ws_frame(PONG, frame.payload))
+                        self.wfile.flush()
+                    elif frame.opcode == CLOSE:
+                        if answer_close:
+                            self.wfile.write(ws_frame(CLOSE, frame.payload[:2]))
+                            self.wfile.flush()
+                        return
+
             do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = _handle
 
         self.httpd = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
@@ -114,6 +227,36 @@ class FakeServer:
         with self._lock:
             self._replies.setdefault((method, path), []).append(r)
         return self
+
+    def websocket(self, path, messages=(), close=1000, status=101, body=None, delay=0.0,
+                  interval=0.0):
+        """Scripts a WebSocket for `path`: after the upgrade the server sends `messages`
+        (str: text frame, bytes: binary frame, dict/list: JSON text frame), then a close
+        frame with the code `close`, drops the connection (`close="drop"`), or waits for
+        the client to close (`close=None`). A `status` other than 101 refuses the upgrade."""
+        s = Stream(list(messages), close, status, _body_bytes(body), delay, interval)
+        with self._lock:
+            self._streams.setdefault(path, []).append(s)
+        return self
+
+    def client_close_code(self, timeout=5.0):
+        """The code of the first close frame a client sent; None when none came in time."""
+        def first_close():
+            return next((f for f in self.ws_frames if f.opcode == CLOSE), None)
+
+        with self._frames_changed:
+            self._frames_changed.wait_for(first_close, timeout)
+            frame = first_close()
+        if frame is None:
+            return None
+        return int.from_bytes(frame.payload[:2], "big") if len(frame.payload) >= 2 else 1005
+
+    def _take_stream(self, path):
+        with self._lock:
+            queue = self._streams.get(path)
+            if queue:
+                return queue.pop(0) if len(queue) > 1 else queue[0]
+        return None
 
     def _take(self, req):
         with self._lock:

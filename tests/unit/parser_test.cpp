@@ -87,6 +87,16 @@ struct Group : cli::Command {
   }
 };
 
+// A group whose default subcommand takes the VM name, like `logs`.
+struct ListingGroup : cli::Command {
+  static const cli::CommandConfig &configuration() {
+    static cli::CommandConfig c = cli::groupConfig("logs", "Defaults to a leaf.",
+                                                   {cli::spec<Leaf>(), cli::spec<Validated>()},
+                                                   "leaf");
+    return c;
+  }
+};
+
 struct Root : cli::Command {
   static const cli::CommandConfig &configuration() {
     static cli::CommandConfig c = [] {
@@ -94,7 +104,8 @@ struct Root : cli::Command {
       c.name = "zemk";
       c.abstract = "Root.";
       c.version = "2.0";
-      c.subcommands = {cli::spec<Leaf>(), cli::spec<Group>(), cli::spec<Defaulted>()};
+      c.subcommands = {cli::spec<Leaf>(), cli::spec<Group>(), cli::spec<Defaulted>(),
+                       cli::spec<ListingGroup>()};
       c.defaultSubcommand = "shell";
       return c;
     }();
@@ -159,6 +170,16 @@ TEST(Parser, DefaultSubcommandReceivesTheOptions) {
   p.command->run();
   EXPECT_EQ(captured.server, "shell:mac");
   EXPECT_EQ(parse({}).path, (cli::Path{"shell"}));
+}
+
+TEST(Parser, DefaultSubcommandTakesTheWordsThatNameNoSubcommand) {
+  auto p = parse({"logs", "vm1", "-f"});
+  EXPECT_EQ(p.path, (cli::Path{"logs", "leaf"}));
+  p.command->run();
+  EXPECT_EQ(captured.name, "vm1");
+  EXPECT_TRUE(captured.flag);
+  EXPECT_EQ(parse({"logs", "checked", "--n", "1"}).path, (cli::Path{"logs", "checked"}));
+  EXPECT_EQ(parse({"logs", "leaf", "checked"}).path, (cli::Path{"logs", "leaf"}));
 }
 
 TEST(Parser, UsageErrors) {

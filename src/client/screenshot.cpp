@@ -1,0 +1,108 @@
+#include "client/screenshot.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "client/json.hpp"
+#include "client/performers.hpp"
+#include "client/printers.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string failure(const fs::path &path, int error) {
+  return path.string() + ": " + std::strerror(error);
+}
+
+// The mode a new file gets, or the mode of the file being replaced.
+mode_t modeFor(const fs::path &target) {
+  struct stat existing {};
+  if (stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    return existing.st_mode & 07777;
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// The text of a 2xx JSON error object: its message, else the whole body.
+std::optional<std::string> errorObjectText(const http::Reply &reply) {
+  auto value = parseBody(reply);
+  if (!value || !value->is_object())
+    return std::nullopt;
+  const json::Value *result = json::member(*value, "result");
+  if (!result || !result->is_string() || result->get<std::string>() != "error")
+    return std::nullopt;
+  const json::Value *message = json::member(*value, "message");
+  return message && message->is_string() ? message->get<std::string>() : bodyText(reply);
+}
+
+} // namespace
+
+std::optional<std::string> replaceFileContents(const fs::path &path, std::string_view bytes) {
+  std::error_code ec;
+  fs::path target = fs::canonical(path, ec); // an existing file, through its links
+  if (ec)
+    target = path;
+  fs::path directory = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  std::string temporary = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0)
+    return failure(path, errno);
+  bool written = fchmod(fd, modeFor(target)) == 0 && writeAll(fd, bytes) && fsync(fd) == 0;
+  int error = errno;
+  if (close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written && rename(temporary.c_str(), target.c_str()) == 0)
+    return std::nullopt;
+  if (written)
+    error = errno;
+  unlink(temporary.c_str());
+  return failure(path, error);
+}
+
+void writeScreenshot(const http::Reply &reply, std::string_view path) {
+  if (printReplyFailure(reply))
+    return;
+  if (!isSuccessStatus(reply.status)) {
+    printLine(formatHTTPErrorText(*reply.body, reply.status));
+    return;
+  }
+  if (auto error = errorObjectText(reply)) {
+    printLine("❌ " + *error);
+    return;
+  }
+  std::error_code ec;
+  fs::path absolute = fs::absolute(fs::path(path), ec);
+  if (ec) {
+    printLine("❌ Failed to save screenshot: " + std::string(path) + ": " + ec.message());
+    return;
+  }
+  if (auto error = replaceFileContents(absolute, *reply.body))
+    printLine("❌ Failed to save screenshot: " + *error);
+  else
+    printLine("✅ Screenshot saved: " + absolute.string());
+}
+
+void saveScreenshot(const std::string &url, const std::string &token, const std::string &path) {
+  fetchAndPrint(url, token, path,
+                [](const http::Reply &reply, std::string_view p) { writeScreenshot(reply, p); });
+}

@@ -1,0 +1,310 @@
+#include "client/websocket.hpp"
+
+#include <functional>
+#include <future>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+
+namespace websocket {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace ws = boost::beast::websocket;
+using tcp = net::ip::tcp;
+using boost::system::error_code;
+
+namespace {
+
+using PlainStream = ws::stream<beast::tcp_stream>;
+using SecureStream = ws::stream<beast::ssl_stream<beast::tcp_stream>>;
+
+enum class Phase { Connect, TLS, Upgrade, Open };
+
+Error failure(ErrorKind kind, std::string description) { return {kind, std::move(description)}; }
+
+bool isIPLiteral(const std::string &host) {
+  error_code ec;
+  net::ip::make_address(host, ec);
+  return !ec;
+}
+
+// "host:port" for the Host header, an IPv6 literal in brackets.
+std::string hostHeader(const Target &t) {
+  std::string host = t.host.find(':') != std::string::npos ? "[" + t.host + "]" : t.host;
+  return host + ":" + std::to_string(t.port);
+}
+
+// The library's message without a trailing full stop or line end.
+std::string plainMessage(const error_code &ec) {
+  std::string text = ec.message();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '.'))
+    text.pop_back();
+  return text;
+}
+
+bool isLostConnection(const error_code &ec) {
+  return ec == net::error::eof || ec == net::error::connection_reset ||
+         ec == net::error::connection_aborted || ec == net::error::broken_pipe ||
+         ec == net::ssl::error::stream_truncated || ec == beast::http::error::end_of_stream ||
+         ec == beast::http::error::partial_message;
+}
+
+} // namespace
+
+struct Connection::Impl {
+  enum class State { Idle, Opening, Open, Closing, Closed };
+
+  net::io_context ioc{1};
+  net::executor_work_guard<net::io_context::executor_type> work{ioc.get_executor()};
+  net::ssl::context tls{net::ssl::context::tls_client};
+  tcp::resolver resolver{ioc};
+  net::steady_timer deadline{ioc};
+  std::unique_ptr<PlainStream> plain;
+  std::unique_ptr<SecureStream> secure;
+  ws::response_type upgradeResponse;
+  beast::flat_buffer buffer;
+  Target target;
+  // Touched on the I/O thread only.
+  State state = State::Idle;
+  bool timedOut = false;
+  bool cancelled = false;
+  std::thread thread;
+
+  Impl() {
+    tls.set_default_verify_paths();
+    tls.set_verify_mode(net::ssl::verify_peer);
+    thread = std::thread([this] { ioc.run(); });
+  }
+
+  ~Impl() {
+    work.reset();
+    ioc.stop();
+    thread.join();
+  }
+
+  // Calls `f` with whichever stream this connection uses.
+  template <class F> void withStream(F &&f) {
+    if (secure)
+      f(*secure);
+    else if (plain)
+      f(*plain);
+  }
+
+  Error describe(const error_code &ec, Phase phase) {
+    if (cancelled)
+      return failure(ErrorKind::Cancelled, "The stream was closed.");
+    if (timedOut || ec == beast::error::timeout || ec == net::error::timed_out)
+      return failure(ErrorKind::TimedOut, "The request timed out.");
+    if (ec == net::error::host_not_found || ec == net::error::host_not_found_try_again ||
+        ec == net::error::no_data)
+      return failure(ErrorKind::HostNotFound,
+                     "A server with the specified hostname could not be found.");
+    if (phase == Phase::Connect)
+      return failure(ErrorKind::CannotConnect, "Could not connect to the server.");
+    if (phase == Phase::TLS) {
+      std::string detail = plainMessage(ec);
+      long verify =
+          secure ? SSL_get_verify_result(secure->next_layer().native_handle()) : X509_V_OK;
+      if (verify != X509_V_OK)
+        detail = X509_verify_cert_error_string(verify);
+      return failure(ErrorKind::TLS,
+                     "A TLS error occurred and a secure connection to the server cannot be made: " +
+                         detail);
+    }
+    if (ec == ws::error::closed)
+      return failure(ErrorKind::Closed, "The server closed the stream.");
+    if (isLostConnection(ec))
+      return failure(ErrorKind::ConnectionLost, "The network connection was lost.");
+    if (phase == Phase::Upgrade) {
+      if (ec == ws::error::upgrade_declined)
+        return failure(ErrorKind::Refused, "The server refused the log stream (HTTP " +
+                                               std::to_string(upgradeResponse.result_int()) + ").");
+      return failure(ErrorKind::Refused,
+                     "The server's answer to the WebSocket upgrade is not valid.");
+    }
+    return failure(ErrorKind::Other, plainMessage(ec) + ".");
+  }
+
+  // Ends an opening in progress: its pending operation completes with an error.
+  void abandon() {
+    resolver.cancel();
+    error_code ignored;
+    if (secure)
+      beast::get_lowest_layer(*secure).socket().close(ignored);
+    if (plain)
+      beast::get_lowest_layer(*plain).socket().close(ignored);
+  }
+
+  using OpenDone = std::function<void(std::optional<Error>)>;
+
+  void startOpen(std::chrono::milliseconds timeout, OpenDone done) {
+    state = State::Opening;
+    if (target.secure)
+      secure = std::make_unique<SecureStream>(ioc, tls);
+    else
+      plain = std::make_unique<PlainStream>(ioc);
+    deadline.expires_after(timeout);
+    deadline.async_wait([this](const error_code &ec) {
+      if (!ec && state == State::Opening) {
+        timedOut = true;
+        abandon();
+      }
+    });
+    auto finish = [this, done](std::optional<Error> error) {
+      deadline.cancel();
+      state = error ? State::Closed : State::Open;
+      done(std::move(error));
+    };
+    resolver.async_resolve(
+        target.host, std::to_string(target.port),
+        [this, finish](const error_code &ec, const tcp::resolver::results_type &results) {
+          if (ec || cancelled || timedOut)
+            return finish(describe(ec ? ec : net::error::operation_aborted, Phase::Connect));
+          withStream([&](auto &stream) { connect(stream, results, finish); });
+        });
+  }
+
+  template <class Stream, class Finish>
+  void connect(Stream &stream, const tcp::resolver::results_type &results, Finish finish) {
+    beast::get_lowest_layer(stream).async_connect(
+        results, [this, &stream, finish](const error_code &ec, const tcp::endpoint &) {
+          if (ec)
+            return finish(describe(ec, Phase::Connect));
+          if constexpr (std::is_same_v<Stream, SecureStream>)
+            secureChannel(stream, finish);
+          else
+            upgrade(stream, finish);
+        });
+  }
+
+  template <class Finish> void secureChannel(SecureStream &stream, Finish finish) {
+    SSL *ssl = stream.next_layer().native_handle();
+    // The certificate must name the host we asked for: a name, or an address.
+    if (isIPLiteral(target.host)) {
+      X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), target.host.c_str());
+    } else {
+      SSL_set_tlsext_host_name(ssl, target.host.c_str());
+      SSL_set1_host(ssl, target.host.c_str());
+    }
+    stream.next_layer().async_handshake(net::ssl::stream_base::client,
+                                        [this, &stream, finish](const error_code &ec) {
+                                          if (ec)
+                                            return finish(describe(ec, Phase::TLS));
+                                          upgrade(stream, finish);
+                                        });
+  }
+
+  template <class Stream, class Finish> void upgrade(Stream &stream, Finish finish) {
+    // Our own deadline bounds the opening; once open, only the closing
+    // handshake has a limit. A quiet stream is no failure.
+    ws::stream_base::timeout limits{};
+    limits.handshake_timeout = ws::stream_base::none();
+    limits.idle_timeout = ws::stream_base::none();
+    limits.keep_alive_pings = false;
+    stream.set_option(limits);
+    stream.async_handshake(upgradeResponse, hostHeader(target), target.resource,
+                           [this, &stream, finish, limits](const error_code &ec) mutable {
+                             if (ec)
+                               return finish(describe(ec, Phase::Upgrade));
+                             limits.handshake_timeout = kCloseWait;
+                             stream.set_option(limits);
+                             finish(std::nullopt);
+                           });
+  }
+
+  template <class Stream>
+  void read(Stream &stream, std::function<void(std::variant<Message, Error>)> done) {
+    stream.async_read(buffer, [this, &stream, done](const error_code &ec, std::size_t) {
+      if (ec) {
+        state = State::Closed;
+        return done(describe(ec, Phase::Open));
+      }
+      Message m{!stream.got_text(), beast::buffers_to_string(buffer.data())};
+      buffer.consume(buffer.size());
+      done(std::move(m));
+    });
+  }
+};
+
+Connection::Connection() : impl_(std::make_shared<Impl>()) {}
+
+Connection::~Connection() = default;
+
+std::variant<std::monostate, Error> Connection::open(const Target &target,
+                                                     std::chrono::milliseconds timeout) {
+  // Shared with the handler: the promise outlives the call that fulfils it.
+  auto outcome = std::make_shared<std::promise<std::optional<Error>>>();
+  auto future = outcome->get_future();
+  Impl *impl = impl_.get();
+  net::post(impl->ioc, [impl, target, timeout, outcome] {
+    if (impl->state != Impl::State::Idle) {
+      outcome->set_value(impl->cancelled
+                             ? failure(ErrorKind::Cancelled, "The stream was closed.")
+                             : failure(ErrorKind::Other, "The stream was already opened."));
+      return;
+    }
+    impl->target = target;
+    impl->startOpen(timeout,
+                    [outcome](std::optional<Error> e) { outcome->set_value(std::move(e)); });
+  });
+  std::optional<Error> error = future.get();
+  if (error)
+    return *error;
+  return std::monostate{};
+}
+
+std::variant<Message, Error> Connection::receive() {
+  auto outcome = std::make_shared<std::promise<std::variant<Message, Error>>>();
+  auto future = outcome->get_future();
+  Impl *impl = impl_.get();
+  net::post(impl->ioc, [impl, outcome] {
+    auto done = [outcome](std::variant<Message, Error> r) { outcome->set_value(std::move(r)); };
+    if (impl->state != Impl::State::Open)
+      return done(impl->cancelled ? failure(ErrorKind::Cancelled, "The stream was closed.")
+                                  : failure(ErrorKind::Other, "The stream is not open."));
+    impl->withStream([&](auto &stream) { impl->read(stream, done); });
+  });
+  return future.get();
+}
+
+void Connection::close(std::uint16_t code, std::chrono::milliseconds wait) {
+  auto closed = std::make_shared<std::promise<void>>();
+  auto future = closed->get_future();
+  Impl *impl = impl_.get();
+  net::post(impl->ioc, [impl, code, closed] {
+    impl->cancelled = true;
+    switch (impl->state) {
+    case Impl::State::Opening:
+      impl->abandon();
+      break;
+    case Impl::State::Open:
+      impl->state = Impl::State::Closing;
+      impl->withStream([&](auto &stream) {
+        stream.async_close(ws::close_reason(code),
+                           [closed](const error_code &) { closed->set_value(); });
+      });
+      return;
+    default:
+      break;
+    }
+    closed->set_value();
+  });
+  future.wait_for(wait);
+}
+
+} // namespace websocket

@@ -1,0 +1,72 @@
+#include "commands/vm/logs.hpp"
+
+#include <cstdio>
+
+#include "cli/options.hpp"
+#include "client/logs.hpp"
+#include "client/performers.hpp"
+
+const cli::CommandConfig &Logs::configuration() {
+  static const cli::CommandConfig c = [] {
+    cli::CommandConfig c =
+        cli::groupConfig("logs", "Show or clear logs for a VM.",
+                         {cli::spec<LogsList>(), cli::spec<LogsClear>()}, "list");
+    c.examples = {"logs list ubuntu --limit 200"};
+    return c;
+  }();
+  return c;
+}
+
+const cli::CommandConfig &LogsList::configuration() {
+  static const cli::CommandConfig c = [] {
+    cli::CommandConfig c;
+    c.name = "list";
+    c.abstract = "Show logs for a VM.";
+    c.examples = {"logs list ubuntu", "logs list win11 --limit 20 --format json",
+                  "logs list ubuntu -f"};
+    return c;
+  }();
+  return c;
+}
+
+void LogsList::declare(cli::Options &o) {
+  remote.declare(o);
+  output.declare(o);
+  o.argument(name, "name", "VM name");
+  o.option(limit, "limit", "Max number of log entries to show (default: 50)", "count");
+  o.flag(follow, "follow", "Stream new log entries as they arrive (Ctrl+C to stop).").short_('f');
+}
+
+void LogsList::run() {
+  ResolvedConfig config = resolveConnection(remote);
+  if (follow) {
+    std::string announcement = "  Following logs for '" + name + "' — press Ctrl+C to stop.\n\n";
+    std::fwrite(announcement.data(), 1, announcement.size(), stdout);
+    std::fflush(stdout);
+    followLogs(name, config);
+  }
+  std::string url =
+      apiURLOrThrow(config, "/vm/logs", {{"name", name}, {"limit", std::to_string(limit)}});
+  showLogEntries(url, config.token, output.format);
+}
+
+const cli::CommandConfig &LogsClear::configuration() {
+  static const cli::CommandConfig c = [] {
+    cli::CommandConfig c;
+    c.name = "clear";
+    c.abstract = "Clear logs for a VM.";
+    c.examples = {"logs clear ubuntu"};
+    return c;
+  }();
+  return c;
+}
+
+void LogsClear::declare(cli::Options &o) {
+  remote.declare(o);
+  o.argument(name, "name", "VM name");
+}
+
+void LogsClear::run() {
+  ResolvedConfig config = resolveConnection(remote);
+  sendActionRequest(apiURLOrThrow(config, "/vm/logs/clear", {{"name", name}}), config.token);
+}

@@ -1,0 +1,133 @@
+"""`screenshot`: the request, the file name, and a file that is written whole or not at all."""
+
+import os
+import re
+import time
+
+import pytest
+
+from conftest import TOKEN, remote
+
+PNG = b"\x89PNG\r\n\x1a\n" + bytes(range(256)) * 40
+SAVED = "\u2705 Screenshot saved: "
+
+
+@pytest.fixture
+def workdir(tmp_path, monkeypatch):
+    """The current directory of zemk (it inherits ours)."""
+    d = tmp_path / "work"
+    d.mkdir()
+    monkeypatch.chdir(d)
+    return d
+
+
+def test_defaults_name_the_file_after_the_vm_and_the_time(zemk, server, workdir):
+    server.reply("/vm/screenshot", body=PNG, headers={"Content-Type": "image/png"})
+    before = int(time.time())
+    r = zemk("screenshot", "vm1", *remote(server))
+    after = int(time.time())
+    assert (r.status, r.stderr) == (0, "")
+    match = re.fullmatch(re.escape(SAVED + str(workdir) + "/vm1-") + r"(\d+)\.png\n", r.stdout)
+    assert match and before <= int(match.group(1)) <= after
+    assert (workdir / f"vm1-{match.group(1)}.png").read_bytes() == PNG
+    assert len(server.requests) == 1
+    req = server.requests[0]
+    assert (req.method, req.path, req.query) == (
+        "GET", "/vm/screenshot", [("name", "vm1"), ("format", "png")])
+    assert req.headers["x-auth-token"] == TOKEN
+
+
+@pytest.mark.parametrize("options,query,extension", [
+    (["--format", "jpeg", "--quality", "0.7"], [("format", "jpeg"), ("quality", "0.7")], "jpg"),
+    (["--format", "jpeg"], [("format", "jpeg"), ("quality", "0.85")], "jpg"),
+    (["--format", "jpeg", "--quality", "2"], [("format", "jpeg"), ("quality", "2.0")], "jpg"),
+    (["--quality", "0.5", "--format", "jpeg", "--quality", "1"],
+     [("format", "jpeg"), ("quality", "1.0")], "jpg"),
+    (["--format", "JPEG"], [("format", "JPEG")], "png"),
+    (["--format", "jpg", "--quality", "0.5"], [("format", "jpg")], "png"),
+    (["--format", "png", "--quality", "0.5"], [("format", "png")], "png"),
+    (["--format", "a b&c"], [("format", "a b&c")], "png"),
+])
+def test_format_and_quality(zemk, server, workdir, options, query, extension):
+    server.reply("/vm/screenshot", body=b"img")
+    r = zemk("screenshot", "my vm", *options, *remote(server))
+    assert r.status == 0
+    assert server.requests[0].query == [("name", "my vm"), *query]
+    [written] = os.listdir(workdir)
+    assert re.fullmatch(r"my vm-\d+\." + extension, written)
+    assert r.stdout == SAVED + str(workdir / written) + "\n"
+
+
+@pytest.mark.parametrize("output", ["out.jpg", "sub/shot.png", "sub/../weird.bin"])
+def test_output_path_is_used_as_given_and_reported_absolute(zemk, server, workdir, output):
+    (workdir / "sub").mkdir()
+    server.reply("/vm/screenshot", body=PNG)
+    r = zemk("screenshot", "vm1", "--format", "jpeg", "--quality", "0.7", "--output", output,
+             *remote(server))
+    assert (r.status, r.stdout, r.stderr) == (0, SAVED + str(workdir / output) + "\n", "")
+    assert (workdir / output).read_bytes() == PNG
+    assert server.requests[0].query == [("name", "vm1"), ("format", "jpeg"), ("quality", "0.7")]
+
+
+def test_absolute_output_replaces_an_existing_file(zemk, server, tmp_path):
+    target = tmp_path / "shot.png"
+    target.write_bytes(b"old" * 10000)
+    server.reply("/vm/screenshot", body=b"")
+    r = zemk("screenshot", "vm1", "--output", target, *remote(server))
+    assert (r.status, r.stdout) == (0, SAVED + str(target) + "\n")
+    assert target.read_bytes() == b""
+
+
+@pytest.mark.parametrize("status,body,out", [
+    (404, {"message": "VM not found"}, "\u274c HTTP 404: VM not found\n"),
+    (500, "broken", "\u274c HTTP 500: broken\n"),
+    (200, {"result": "error", "message": "VM is not running"}, "\u274c VM is not running\n"),
+    (200, {"result": "error"}, '\u274c {"result": "error"}\n'),
+    (201, {"result": "error", "message": 5}, '\u274c {"result": "error", "message": 5}\n'),
+])
+def test_failures_leave_an_existing_file_untouched(zemk, server, workdir, status, body, out):
+    target = workdir / "shot.png"
+    target.write_bytes(PNG)
+    server.reply("/vm/screenshot", status=status, body=body)
+    r = zemk("screenshot", "vm1", "--output", target, *remote(server))
+    assert (r.status, r.stdout, r.stderr) == (0, out, "")
+    assert target.read_bytes() == PNG
+    assert os.listdir(workdir) == ["shot.png"]
+
+
+@pytest.mark.parametrize("body", [
+    b'{"result": "success", "message": "not an image, still stored"}',
+    b'["result", "error"]',
+    b'{"result": "error"',  # not JSON
+])
+def test_other_2xx_bodies_are_stored_as_received(zemk, server, tmp_path, body):
+    server.reply("/vm/screenshot", body=body)
+    r = zemk("screenshot", "vm1", "--output", tmp_path / "x.png", *remote(server))
+    assert r.stdout == SAVED + str(tmp_path / "x.png") + "\n"
+    assert (tmp_path / "x.png").read_bytes() == body
+
+
+def test_transport_failure_writes_nothing(zemk, server, workdir):
+    server.reply("/vm/screenshot", close=True)
+    r = zemk("screenshot", "vm1", *remote(server))
+    assert (r.status, r.stdout) == (0, "\u274c API error: The network connection was lost.\n")
+    assert os.listdir(workdir) == []
+
+
+@pytest.mark.parametrize("setup,reason", [
+    (lambda d: None, "No such file or directory"),
+    (lambda d: (d / "missing").mkdir() or (d / "missing" / "shot.png").mkdir(), "Is a directory"),
+], ids=["missing-directory", "directory-in-the-way"])
+def test_unwritable_path(zemk, server, tmp_path, setup, reason):
+    setup(tmp_path)
+    target = tmp_path / "missing" / "shot.png"
+    server.reply("/vm/screenshot", body=PNG)
+    r = zemk("screenshot", "vm1", "--output", target, *remote(server))
+    assert (r.status, r.stderr) == (0, "")
+    assert r.stdout == f"\u274c Failed to save screenshot: {target}: {reason}\n"
+
+
+def test_quality_must_be_a_number(zemk, server):
+    r = zemk("screenshot", "vm1", "--quality", "high", *remote(server))
+    assert r.status == 64 and r.stderr.startswith("Error: ")
+    assert server.requests == []
