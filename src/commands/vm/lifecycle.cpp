@@ -6,56 +6,30 @@
 #include "client/performers.hpp"
 #include "commands/vm/command_config.hpp"
 
-namespace {
-
-struct LifecycleRow {
-  const char *word; // the command name and the action path below "/vm/"
-  const char *abstract;
-  std::vector<std::string> examples;
-};
-
-const std::array<LifecycleRow, 7> &lifecycleTable() {
-  static const std::array<LifecycleRow, 7> table = {{
-      {"start", "Start a VM. Use comma-separated names to start multiple VMs.", {"start ubuntu"}},
-      {"stop",
-       "Stop a VM. Use comma-separated names to stop multiple VMs.",
-       {"stop ubuntu", "stop ubuntu,win11"}},
-      {"shutdown",
-       "Shutdown a VM. Use comma-separated names to shutdown multiple VMs.",
-       {"shutdown ubuntu", "shutdown ubuntu,debian --profile studio"}},
-      {"pause", "Pause a VM. Use comma-separated names to pause multiple VMs.", {"pause win11"}},
-      {"resume",
-       "Resume a VM. Use comma-separated names to resume multiple VMs.",
-       {"resume win11"}},
-      {"suspend",
-       "Suspend a VM. Use comma-separated names to suspend multiple VMs.",
-       {"suspend sequoia", "suspend ubuntu,win11"}},
-      {"restart",
-       "Restart a VM. Use comma-separated names to restart multiple VMs.",
-       {"restart ubuntu"}},
-  }};
-  return table;
-}
-
-const LifecycleRow &row(Lifecycle action) { return lifecycleTable()[static_cast<size_t>(action)]; }
-
-} // namespace
-
+// One configuration per action, in the order of `Lifecycle`; the command name
+// is also the action path below "/vm/".
 const cli::CommandConfig &lifecycleConfiguration(Lifecycle action) {
-  static const std::array<cli::CommandConfig, 7> configs = [] {
-    std::array<cli::CommandConfig, 7> out;
-    for (size_t i = 0; i < out.size(); ++i) {
-      const LifecycleRow &r = lifecycleTable()[i];
-      out[i].name = r.word;
-      out[i].abstract = r.abstract;
-      out[i].examples = r.examples;
-    }
-    return out;
-  }();
+  static const std::array<cli::CommandConfig, 7> configs = {
+      commandConfig("start", "Start a VM. Use comma-separated names to start multiple VMs.",
+                    {"start ubuntu"}),
+      commandConfig("stop", "Stop a VM. Use comma-separated names to stop multiple VMs.",
+                    {"stop ubuntu", "stop ubuntu,win11"}),
+      commandConfig("shutdown",
+                    "Shutdown a VM. Use comma-separated names to shutdown multiple VMs.",
+                    {"shutdown ubuntu", "shutdown ubuntu,debian --profile studio"}),
+      commandConfig("pause", "Pause a VM. Use comma-separated names to pause multiple VMs.",
+                    {"pause win11"}),
+      commandConfig("resume", "Resume a VM. Use comma-separated names to resume multiple VMs.",
+                    {"resume win11"}),
+      commandConfig("suspend", "Suspend a VM. Use comma-separated names to suspend multiple VMs.",
+                    {"suspend sequoia", "suspend ubuntu,win11"}),
+      commandConfig("restart", "Restart a VM. Use comma-separated names to restart multiple VMs.",
+                    {"restart ubuntu"}),
+  };
   return configs[static_cast<size_t>(action)];
 }
 
-std::string_view lifecycleWord(Lifecycle action) { return row(action).word; }
+std::string_view lifecycleWord(Lifecycle action) { return lifecycleConfiguration(action).name; }
 
 void runLifecycleAction(std::string_view action, const RemoteOptions &remote,
                         const std::string &name) {

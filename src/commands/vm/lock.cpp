@@ -5,6 +5,7 @@
 #include "client/printers.hpp"
 #include "client/secrets.hpp"
 #include "commands/vm/command_config.hpp"
+#include "commands/vm/request.hpp"
 
 std::optional<std::string> handleUnlockChallengeReply(const http::Reply &reply) {
   std::optional<nlohmann::json> body;
@@ -77,8 +78,4 @@ void Lock::declare(cli::Options &o) {
   o.argument(name, "name", "VM name");
 }
 
-void Lock::run() {
-  ResolvedConfig config = resolveConnection(remote);
-  sendActionRequest(apiURLOrThrow(config, "/vm/lock", {{"name", name}}, "Failed to construct URL"),
-                    config.token);
-}
+void Lock::run() { sendVMAction(remote, "/vm/lock", {{"name", name}}, kURLFailure); }

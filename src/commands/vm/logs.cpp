@@ -6,6 +6,7 @@
 #include "client/logs.hpp"
 #include "client/performers.hpp"
 #include "commands/vm/command_config.hpp"
+#include "commands/vm/request.hpp"
 
 const cli::CommandConfig &Logs::configuration() {
   static const cli::CommandConfig c = [] {
@@ -57,7 +58,4 @@ void LogsClear::declare(cli::Options &o) {
   o.argument(name, "name", "VM name");
 }
 
-void LogsClear::run() {
-  ResolvedConfig config = resolveConnection(remote);
-  sendActionRequest(apiURLOrThrow(config, "/vm/logs/clear", {{"name", name}}), config.token);
-}
+void LogsClear::run() { sendVMAction(remote, "/vm/logs/clear", {{"name", name}}); }
