@@ -42,6 +42,18 @@ struct CommandConfig {
   bool group() const { return isGroup || !subcommands.empty(); }
 };
 
+// The configuration of a command that is not a group.
+inline CommandConfig commandConfig(std::string name, std::string abstract,
+                                   std::vector<std::string> examples = {},
+                                   std::string discussion = {}) {
+  CommandConfig c;
+  c.name = std::move(name);
+  c.abstract = std::move(abstract);
+  c.discussion = std::move(discussion);
+  c.examples = std::move(examples);
+  return c;
+}
+
 // The configuration of a group: a name, an abstract and its subcommands.
 inline CommandConfig groupConfig(std::string name, std::string abstract,
                                  std::vector<CommandSpec> subcommands = {},

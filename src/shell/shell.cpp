@@ -9,12 +9,8 @@
 #include "shell/tokenizer.hpp"
 
 const cli::CommandConfig &Shell::configuration() {
-  static const cli::CommandConfig config = [] {
-    cli::CommandConfig c;
-    c.name = "shell";
-    c.abstract = "Start an interactive shell (server/token resolved once at startup)";
-    return c;
-  }();
+  static const cli::CommandConfig config = cli::commandConfig(
+      "shell", "Start an interactive shell (server/token resolved once at startup)");
   return config;
 }
 

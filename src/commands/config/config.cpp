@@ -21,12 +21,9 @@ const cli::CommandConfig &Config::configuration() {
 
 template <Target T> const cli::CommandConfig &ConfigInfoCommand<T>::configuration() {
   static const cli::CommandConfig c = [] {
-    cli::CommandConfig c;
-    c.name = "info";
-    c.abstract = "Show current config values for a section (read-only).";
     std::string prefix = T == Target::VM ? "config info " : "template config info ";
-    c.examples = {prefix + "general ubuntu", prefix + "startup ubuntu --format json"};
-    return c;
+    return cli::commandConfig("info", "Show current config values for a section (read-only).",
+                              {prefix + "general ubuntu", prefix + "startup ubuntu --format json"});
   }();
   return c;
 }

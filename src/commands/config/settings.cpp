@@ -130,12 +130,11 @@ url::Query targetQuery(const SettingsRun &run) {
 
 cli::CommandConfig settingsConfiguration(const SettingsSection &section, Target target) {
   const bool vm = target == Target::VM;
-  cli::CommandConfig c;
-  c.name = section.word;
-  c.abstract = vm || section.templateAbstract.empty() ? section.abstract : section.templateAbstract;
-  c.discussion = vm ? section.discussion : section.templateDiscussion;
-  c.examples = vm ? section.examples : section.templateExamples;
-  return c;
+  return cli::commandConfig(section.word,
+                            vm || section.templateAbstract.empty() ? section.abstract
+                                                                   : section.templateAbstract,
+                            vm ? section.examples : section.templateExamples,
+                            vm ? section.discussion : section.templateDiscussion);
 }
 
 void SettingsForm::declare(cli::Options &o, const SettingsSection &section, Target target) {

@@ -1,7 +1,6 @@
 #include "commands/vm/balloon.hpp"
 
 #include "cli/options.hpp"
-#include "commands/vm/command_config.hpp"
 #include "commands/vm/request.hpp"
 
 const cli::CommandConfig &Balloon::configuration() {
@@ -13,8 +12,8 @@ const cli::CommandConfig &Balloon::configuration() {
 
 const cli::CommandConfig &BalloonSet::configuration() {
   static const cli::CommandConfig c =
-      commandConfig("set", "Set balloon target memory (MB) for a running VM.",
-                    {"balloon set ubuntu --target 4096", "balloon set win11 --target 6144"});
+      cli::commandConfig("set", "Set balloon target memory (MB) for a running VM.",
+                         {"balloon set ubuntu --target 4096", "balloon set win11 --target 6144"});
   return c;
 }
 

@@ -6,14 +6,13 @@
 
 #include "cli/options.hpp"
 #include "client/text.hpp"
-#include "commands/vm/command_config.hpp"
 #include "commands/vm/request.hpp"
 
 const cli::CommandConfig &Create::configuration() {
-  static const cli::CommandConfig c =
-      commandConfig("create", "Create a new VM (use 'zemk images' to list available boot images).",
-                    {"create ubuntu-dev --os linux --image ubuntu --cpu 4 --memory 8192 --disk 64",
-                     "create sequoia --os macos --image sequoia --cpu 4 --memory 8192 --disk 100"});
+  static const cli::CommandConfig c = cli::commandConfig(
+      "create", "Create a new VM (use 'zemk images' to list available boot images).",
+      {"create ubuntu-dev --os linux --image ubuntu --cpu 4 --memory 8192 --disk 64",
+       "create sequoia --os macos --image sequoia --cpu 4 --memory 8192 --disk 100"});
   return c;
 }
 

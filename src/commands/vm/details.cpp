@@ -4,12 +4,11 @@
 #include "client/performers.hpp"
 #include "client/printers.hpp"
 #include "client/reply_fields.hpp"
-#include "commands/vm/command_config.hpp"
 #include "commands/vm/request.hpp"
 
 const cli::CommandConfig &Ip::configuration() {
-  static const cli::CommandConfig c = commandConfig("ip", "Show IP address(es) of a running VM.",
-                                                    {"ip ubuntu", "ip win11 --profile studio"});
+  static const cli::CommandConfig c = cli::commandConfig(
+      "ip", "Show IP address(es) of a running VM.", {"ip ubuntu", "ip win11 --profile studio"});
   return c;
 }
 

@@ -2,7 +2,6 @@
 
 #include "cli/options.hpp"
 #include "client/text.hpp"
-#include "commands/vm/command_config.hpp"
 #include "commands/vm/request.hpp"
 
 const cli::CommandConfig &SoundGroup::configuration() {
@@ -13,7 +12,7 @@ const cli::CommandConfig &SoundGroup::configuration() {
 }
 
 const cli::CommandConfig &SoundSelect::configuration() {
-  static const cli::CommandConfig c = commandConfig(
+  static const cli::CommandConfig c = cli::commandConfig(
       "select",
       "Switch a running VM to another Mac output or microphone until it stops; the Sound "
       "setting is unchanged.",
@@ -49,7 +48,7 @@ const cli::CommandConfig &CameraGroup::configuration() {
 }
 
 const cli::CommandConfig &CameraSelect::configuration() {
-  static const cli::CommandConfig c = commandConfig(
+  static const cli::CommandConfig c = cli::commandConfig(
       "select",
       "Switch a running VM to another Mac camera until it stops; the Camera setting is "
       "unchanged.",

@@ -2,13 +2,12 @@
 
 #include "cli/options.hpp"
 #include "client/tag_colors.hpp"
-#include "commands/vm/command_config.hpp"
 #include "commands/vm/request.hpp"
 
 const cli::CommandConfig &Favorite::configuration() {
   static const cli::CommandConfig c =
-      commandConfig("favorite", "Mark a VM as favorite or unfavorite.",
-                    {"favorite ubuntu --on", "favorite win11 --off"});
+      cli::commandConfig("favorite", "Mark a VM as favorite or unfavorite.",
+                         {"favorite ubuntu --on", "favorite win11 --off"});
   return c;
 }
 
@@ -28,9 +27,9 @@ void Favorite::run() {
 
 const cli::CommandConfig &TagColor::configuration() {
   static const cli::CommandConfig c =
-      commandConfig("tagcolor", "Set or clear a VM's tag color.",
-                    {"tagcolor ubuntu --color green", "tagcolor win11 --color lavender",
-                     "tagcolor ubuntu --clear"});
+      cli::commandConfig("tagcolor", "Set or clear a VM's tag color.",
+                         {"tagcolor ubuntu --color green", "tagcolor win11 --color lavender",
+                          "tagcolor ubuntu --clear"});
   return c;
 }
 
@@ -58,7 +57,7 @@ const cli::CommandConfig &VMGroup::configuration() {
 }
 
 const cli::CommandConfig &VMGroupSet::configuration() {
-  static const cli::CommandConfig c = commandConfig(
+  static const cli::CommandConfig c = cli::commandConfig(
       "set", "Assign a VM to a group (empty string removes it).",
       {"group set ubuntu Work", "group set win11 \"Client Projects\"", "group set ubuntu"});
   return c;
@@ -77,8 +76,8 @@ void VMGroupSet::run() {
 
 const cli::CommandConfig &VMGroupRename::configuration() {
   static const cli::CommandConfig c =
-      commandConfig("rename", "Rename a VM group (renames it for every VM using it).",
-                    {"group rename Work \"Client Projects\""});
+      cli::commandConfig("rename", "Rename a VM group (renames it for every VM using it).",
+                         {"group rename Work \"Client Projects\""});
   return c;
 }
 

@@ -4,27 +4,28 @@
 
 #include "cli/options.hpp"
 #include "client/performers.hpp"
-#include "commands/vm/command_config.hpp"
 
 // One configuration per action, in the order of `Lifecycle`; the command name
 // is also the action path below "/vm/".
 const cli::CommandConfig &lifecycleConfiguration(Lifecycle action) {
   static const std::array<cli::CommandConfig, 7> configs = {
-      commandConfig("start", "Start a VM. Use comma-separated names to start multiple VMs.",
-                    {"start ubuntu"}),
-      commandConfig("stop", "Stop a VM. Use comma-separated names to stop multiple VMs.",
-                    {"stop ubuntu", "stop ubuntu,win11"}),
-      commandConfig("shutdown",
-                    "Shutdown a VM. Use comma-separated names to shutdown multiple VMs.",
-                    {"shutdown ubuntu", "shutdown ubuntu,debian --profile studio"}),
-      commandConfig("pause", "Pause a VM. Use comma-separated names to pause multiple VMs.",
-                    {"pause win11"}),
-      commandConfig("resume", "Resume a VM. Use comma-separated names to resume multiple VMs.",
-                    {"resume win11"}),
-      commandConfig("suspend", "Suspend a VM. Use comma-separated names to suspend multiple VMs.",
-                    {"suspend sequoia", "suspend ubuntu,win11"}),
-      commandConfig("restart", "Restart a VM. Use comma-separated names to restart multiple VMs.",
-                    {"restart ubuntu"}),
+      cli::commandConfig("start", "Start a VM. Use comma-separated names to start multiple VMs.",
+                         {"start ubuntu"}),
+      cli::commandConfig("stop", "Stop a VM. Use comma-separated names to stop multiple VMs.",
+                         {"stop ubuntu", "stop ubuntu,win11"}),
+      cli::commandConfig("shutdown",
+                         "Shutdown a VM. Use comma-separated names to shutdown multiple VMs.",
+                         {"shutdown ubuntu", "shutdown ubuntu,debian --profile studio"}),
+      cli::commandConfig("pause", "Pause a VM. Use comma-separated names to pause multiple VMs.",
+                         {"pause win11"}),
+      cli::commandConfig("resume", "Resume a VM. Use comma-separated names to resume multiple VMs.",
+                         {"resume win11"}),
+      cli::commandConfig("suspend",
+                         "Suspend a VM. Use comma-separated names to suspend multiple VMs.",
+                         {"suspend sequoia", "suspend ubuntu,win11"}),
+      cli::commandConfig("restart",
+                         "Restart a VM. Use comma-separated names to restart multiple VMs.",
+                         {"restart ubuntu"}),
   };
   return configs[static_cast<size_t>(action)];
 }
@@ -38,7 +39,7 @@ void runLifecycleAction(std::string_view action, const RemoteOptions &remote,
 }
 
 const cli::CommandConfig &GuestTools::configuration() {
-  static const cli::CommandConfig c = commandConfig(
+  static const cli::CommandConfig c = cli::commandConfig(
       "guest-tools",
       "Attach Guest Tools to a running Windows, macOS or Linux VM: run install.cmd in "
       "Windows, Install Halvora Guest Tools in macOS, or sudo sh ./install.sh in Linux.",

@@ -9,7 +9,6 @@
 #include "client/performers.hpp"
 #include "client/printers.hpp"
 #include "client/text.hpp"
-#include "commands/vm/command_config.hpp"
 
 namespace {
 
@@ -181,7 +180,7 @@ void printVMList(const ResolvedConfig &config, const std::string &format) {
 
 const cli::CommandConfig &List::configuration() {
   static const cli::CommandConfig c =
-      commandConfig("list", "List all VMs.", {"list", "list --format json"});
+      cli::commandConfig("list", "List all VMs.", {"list", "list --format json"});
   return c;
 }
 

@@ -4,7 +4,6 @@
 #include "client/performers.hpp"
 #include "client/printers.hpp"
 #include "client/secrets.hpp"
-#include "commands/vm/command_config.hpp"
 #include "commands/vm/request.hpp"
 
 std::optional<std::string> handleUnlockChallengeReply(const http::Reply &reply) {
@@ -29,9 +28,9 @@ std::optional<std::string> handleUnlockChallengeReply(const http::Reply &reply) 
 }
 
 const cli::CommandConfig &Unlock::configuration() {
-  static const cli::CommandConfig c =
-      commandConfig("unlock", "Unlock a password-protected VM to allow config changes.",
-                    {"unlock ubuntu", "unlock win11 --password YOUR_PASSWORD --profile studio"});
+  static const cli::CommandConfig c = cli::commandConfig(
+      "unlock", "Unlock a password-protected VM to allow config changes.",
+      {"unlock ubuntu", "unlock win11 --password YOUR_PASSWORD --profile studio"});
   return c;
 }
 
@@ -69,7 +68,7 @@ void Unlock::run() {
 
 const cli::CommandConfig &Lock::configuration() {
   static const cli::CommandConfig c =
-      commandConfig("lock", "Lock a password-protected VM.", {"lock ubuntu"});
+      cli::commandConfig("lock", "Lock a password-protected VM.", {"lock ubuntu"});
   return c;
 }
 

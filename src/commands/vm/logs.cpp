@@ -5,7 +5,6 @@
 #include "cli/options.hpp"
 #include "client/logs.hpp"
 #include "client/performers.hpp"
-#include "commands/vm/command_config.hpp"
 #include "commands/vm/request.hpp"
 
 const cli::CommandConfig &Logs::configuration() {
@@ -20,7 +19,7 @@ const cli::CommandConfig &Logs::configuration() {
 }
 
 const cli::CommandConfig &LogsList::configuration() {
-  static const cli::CommandConfig c = commandConfig(
+  static const cli::CommandConfig c = cli::commandConfig(
       "list", "Show logs for a VM.",
       {"logs list ubuntu", "logs list win11 --limit 20 --format json", "logs list ubuntu -f"});
   return c;
@@ -49,7 +48,7 @@ void LogsList::run() {
 
 const cli::CommandConfig &LogsClear::configuration() {
   static const cli::CommandConfig c =
-      commandConfig("clear", "Clear logs for a VM.", {"logs clear ubuntu"});
+      cli::commandConfig("clear", "Clear logs for a VM.", {"logs clear ubuntu"});
   return c;
 }
 

@@ -3,12 +3,11 @@
 #include "cli/options.hpp"
 #include "client/performers.hpp"
 #include "client/text.hpp"
-#include "commands/vm/command_config.hpp"
 #include "commands/vm/request.hpp"
 
 const cli::CommandConfig &Delete::configuration() {
   static const cli::CommandConfig c =
-      commandConfig("delete", "Delete a VM.", {"delete old-ubuntu"});
+      cli::commandConfig("delete", "Delete a VM.", {"delete old-ubuntu"});
   return c;
 }
 
@@ -30,21 +29,21 @@ void CloneOrRename::sendCloneOrRename(std::string_view path) const {
 }
 
 const cli::CommandConfig &Clone::configuration() {
-  static const cli::CommandConfig c = commandConfig(
+  static const cli::CommandConfig c = cli::commandConfig(
       "clone", "Clone a VM.", {"clone ubuntu ubuntu-test", "clone win11 \"win11 backup\""});
   return c;
 }
 
 const cli::CommandConfig &Rename::configuration() {
   static const cli::CommandConfig c =
-      commandConfig("rename", "Rename a VM.", {"rename ubuntu ubuntu-dev"});
+      cli::commandConfig("rename", "Rename a VM.", {"rename ubuntu ubuntu-dev"});
   return c;
 }
 
 const cli::CommandConfig &Status::configuration() {
-  static const cli::CommandConfig c =
-      commandConfig("status", "Get VM status. Use comma-separated names to check multiple VMs.",
-                    {"status ubuntu", "status ubuntu,win11"});
+  static const cli::CommandConfig c = cli::commandConfig(
+      "status", "Get VM status. Use comma-separated names to check multiple VMs.",
+      {"status ubuntu", "status ubuntu,win11"});
   return c;
 }
 

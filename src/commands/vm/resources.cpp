@@ -11,7 +11,6 @@
 #include "client/performers.hpp"
 #include "client/printers.hpp"
 #include "client/text.hpp"
-#include "commands/vm/command_config.hpp"
 
 namespace {
 
@@ -154,12 +153,12 @@ std::string formatMemorySize(std::optional<std::uint64_t> bytes) {
 }
 
 const cli::CommandConfig &Resources::configuration() {
-  static const cli::CommandConfig c =
-      commandConfig("resources", "Request one live guest CPU and memory sample.",
-                    {"resources ubuntu", "resources win11 --format json"},
-                    "Requires a running VM and current Guest Tools (Linux, macOS or Windows). No "
-                    "watching or background sampling. If the first sample has no CPU reading, the "
-                    "app samples again a second later.");
+  static const cli::CommandConfig c = cli::commandConfig(
+      "resources", "Request one live guest CPU and memory sample.",
+      {"resources ubuntu", "resources win11 --format json"},
+      "Requires a running VM and current Guest Tools (Linux, macOS or Windows). No "
+      "watching or background sampling. If the first sample has no CPU reading, the "
+      "app samples again a second later.");
   return c;
 }
 

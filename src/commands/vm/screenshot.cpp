@@ -8,7 +8,6 @@
 #include "cli/options.hpp"
 #include "client/performers.hpp"
 #include "client/screenshot.hpp"
-#include "commands/vm/command_config.hpp"
 
 std::string shortestDecimalText(double value) {
   if (std::isnan(value))
@@ -50,9 +49,9 @@ std::string shortestDecimalText(double value) {
 
 const cli::CommandConfig &Screenshot::configuration() {
   static const cli::CommandConfig c =
-      commandConfig("screenshot", "Take a screenshot of a running VM.",
-                    {"screenshot ubuntu", "screenshot win11 --output ~/Desktop/win11.png",
-                     "screenshot sequoia --format jpeg --quality 0.7"});
+      cli::commandConfig("screenshot", "Take a screenshot of a running VM.",
+                         {"screenshot ubuntu", "screenshot win11 --output ~/Desktop/win11.png",
+                          "screenshot sequoia --format jpeg --quality 0.7"});
   return c;
 }
 

@@ -1,7 +1,6 @@
 #include "commands/vm/usb.hpp"
 
 #include "cli/options.hpp"
-#include "commands/vm/command_config.hpp"
 #include "commands/vm/request.hpp"
 
 const cli::CommandConfig &USB::configuration() {
@@ -16,15 +15,15 @@ const cli::CommandConfig &USB::configuration() {
 }
 
 const cli::CommandConfig &USBAttach::configuration() {
-  static const cli::CommandConfig c = commandConfig(
+  static const cli::CommandConfig c = cli::commandConfig(
       "attach", "Attach a host USB device to a running VM.", {"usb attach win11 --index 2"});
   return c;
 }
 
 const cli::CommandConfig &USBDetach::configuration() {
   static const cli::CommandConfig c =
-      commandConfig("detach", "Detach a USB passthrough device from a running VM.",
-                    {"usb detach win11 --index 2"});
+      cli::commandConfig("detach", "Detach a USB passthrough device from a running VM.",
+                         {"usb detach win11 --index 2"});
   return c;
 }
 

@@ -7,7 +7,6 @@
 #include "client/device_printers.hpp"
 #include "client/label_rows.hpp"
 #include "client/usb_printers.hpp"
-#include "commands/vm/command_config.hpp"
 #include "commands/vm/request.hpp"
 
 namespace {
@@ -88,7 +87,8 @@ const cli::CommandConfig &viewConfiguration(View view) {
   static const std::array<cli::CommandConfig, 8> configs = [] {
     std::array<cli::CommandConfig, 8> out;
     for (size_t i = 0; i < out.size(); ++i)
-      out[i] = commandConfig(viewTable()[i].name, viewTable()[i].abstract, viewTable()[i].examples);
+      out[i] =
+          cli::commandConfig(viewTable()[i].name, viewTable()[i].abstract, viewTable()[i].examples);
     return out;
   }();
   return configs[static_cast<size_t>(view)];

@@ -14,7 +14,6 @@
 #include "client/interrupts.hpp"
 #include "client/locked.hpp"
 #include "client/text.hpp"
-#include "commands/vm/command_config.hpp"
 
 namespace {
 
@@ -147,7 +146,7 @@ void runWatchLoop(const ResolvedConfig &config, std::int64_t interval) {
 }
 
 const cli::CommandConfig &Watch::configuration() {
-  static const cli::CommandConfig c = commandConfig(
+  static const cli::CommandConfig c = cli::commandConfig(
       "watch", "Real-time VM monitor. Press q to quit.", {"watch", "watch --interval 5"});
   return c;
 }
