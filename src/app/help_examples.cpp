@@ -16,22 +16,28 @@ namespace {
 void collect(const cli::CommandSpec &spec, const std::string &path,
              std::map<std::string, std::vector<std::string>> &out) {
   const cli::CommandConfig &cfg = spec.config();
-  if (!cfg.examples.empty()) out[path] = cfg.examples;
+  if (!cfg.examples.empty())
+    out[path] = cfg.examples;
   for (const auto &s : cfg.subcommands)
     collect(s, path.empty() ? s.config().name : path + " " + s.config().name, out);
 }
 
 bool parseColumns(const char *text, long &out) {
-  if (!text || !*text) return false;
+  if (!text || !*text)
+    return false;
   const char *p = text;
-  if (*p == '+' || *p == '-') ++p;
-  if (!*p) return false;
+  if (*p == '+' || *p == '-')
+    ++p;
+  if (!*p)
+    return false;
   for (const char *q = p; *q; ++q)
-    if (*q < '0' || *q > '9') return false;
+    if (*q < '0' || *q > '9')
+      return false;
   errno = 0;
   char *end = nullptr;
   long v = std::strtol(text, &end, 10);
-  if (errno == ERANGE || *end || v > INT_MAX || v < INT_MIN) return false;
+  if (errno == ERANGE || *end || v > INT_MAX || v < INT_MIN)
+    return false;
   out = v;
   return true;
 }
@@ -49,9 +55,11 @@ const std::map<std::string, std::vector<std::string>> &commandExamples() {
 
 int helpWidth() {
   winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col >= 21) return ws.ws_col;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col >= 21)
+    return ws.ws_col;
   long columns = 0;
-  if (parseColumns(std::getenv("COLUMNS"), columns) && columns > 20) return static_cast<int>(columns);
+  if (parseColumns(std::getenv("COLUMNS"), columns) && columns > 20)
+    return static_cast<int>(columns);
   return 80;
 }
 
@@ -60,9 +68,12 @@ std::string wrapExampleLine(const std::string &line, int width) {
   std::vector<std::string> tokens{""};
   bool quoted = false;
   for (char c : line) {
-    if (c == '"') quoted = !quoted;
-    if (c == ' ' && !quoted) tokens.emplace_back();
-    else tokens.back() += c;
+    if (c == '"')
+      quoted = !quoted;
+    if (c == ' ' && !quoted)
+      tokens.emplace_back();
+    else
+      tokens.back() += c;
   }
   // An option keeps the one value that follows it.
   std::vector<std::string> kept;
@@ -91,9 +102,11 @@ std::string wrapExampleLine(const std::string &line, int width) {
 }
 
 std::optional<std::string> buildHelpWithExamples(const std::vector<std::string> &words) {
-  if (words.empty()) return std::nullopt;
+  if (words.empty())
+    return std::nullopt;
   size_t dashes = 0;
-  while (dashes < words.size() && words[dashes] != "--") ++dashes;
+  while (dashes < words.size() && words[dashes] != "--")
+    ++dashes;
 
   std::vector<std::string> walk;
   bool helpWord = words[0] == "help";
@@ -102,8 +115,10 @@ std::optional<std::string> buildHelpWithExamples(const std::vector<std::string> 
   } else {
     bool asked = false;
     for (size_t i = 0; i < dashes; ++i)
-      if (words[i] == "--help" || words[i] == "-h") asked = true;
-    if (!asked) return std::nullopt;
+      if (words[i] == "--help" || words[i] == "-h")
+        asked = true;
+    if (!asked)
+      return std::nullopt;
     walk.assign(words.begin(), words.begin() + static_cast<long>(dashes));
   }
 
@@ -111,10 +126,12 @@ std::optional<std::string> buildHelpWithExamples(const std::vector<std::string> 
   const cli::CommandSpec *current = &rootCommand();
   bool stoppedAtUnknown = false;
   for (const auto &w : walk) {
-    if (w.starts_with("-")) continue;
+    if (w.starts_with("-"))
+      continue;
     const cli::CommandSpec *next = nullptr;
     for (const auto &s : current->config().subcommands)
-      if (s.config().name == w) next = &s;
+      if (s.config().name == w)
+        next = &s;
     if (!next) {
       stoppedAtUnknown = true;
       break;
@@ -122,20 +139,25 @@ std::optional<std::string> buildHelpWithExamples(const std::vector<std::string> 
     path.push_back(w);
     current = next;
   }
-  if (stoppedAtUnknown && helpWord && path.empty()) return std::nullopt;
+  if (stoppedAtUnknown && helpWord && path.empty())
+    return std::nullopt;
 
   std::string key;
-  for (const auto &p : path) key += (key.empty() ? "" : " ") + p;
+  for (const auto &p : path)
+    key += (key.empty() ? "" : " ") + p;
   auto it = commandExamples().find(key);
-  if (it == commandExamples().end() || it->second.empty()) return std::nullopt;
+  if (it == commandExamples().end() || it->second.empty())
+    return std::nullopt;
 
   int width = helpWidth();
   std::string help = cli::helpText(rootCommand(), path, width);
-  while (!help.empty() && std::isspace(static_cast<unsigned char>(help.back()))) help.pop_back();
+  while (!help.empty() && std::isspace(static_cast<unsigned char>(help.back())))
+    help.pop_back();
   help += "\n\nEXAMPLES:\n";
   std::string examples;
   for (const auto &line : it->second) {
-    if (!examples.empty()) examples += "\n";
+    if (!examples.empty())
+      examples += "\n";
     examples += wrapExampleLine("zemk " + line, width);
   }
   return help + examples + "\n";

@@ -22,11 +22,11 @@ struct BadValue {
 struct Arg {
   enum class Kind { Positional, Option, Flag };
   Kind kind = Kind::Option;
-  std::string name;     // long name without dashes, or the positional's name
-  char shortName = 0;   // `-f`
+  std::string name;   // long name without dashes, or the positional's name
+  char shortName = 0; // `-f`
   std::string help;
   std::string valueName; // shown as <valueName>; defaults to the name
-  std::string group;    // titled option group, empty for OPTIONS
+  std::string group;     // titled option group, empty for OPTIONS
   bool isRequired = false;
   bool isRepeating = false; // arrays: every occurrence is kept
   bool isHidden = false;
@@ -34,12 +34,31 @@ struct Arg {
   std::vector<std::string> completionValues;
   std::function<void(const std::string &)> assign;
 
-  Arg &short_(char c) { shortName = c; return *this; }
-  Arg &required(bool on = true) { isRequired = on; return *this; }
-  Arg &hidden() { isHidden = true; return *this; }
-  Arg &values(std::vector<std::string> v) { completionValues = std::move(v); return *this; }
-  Arg &defaultValue(std::string text) { defaultText = std::move(text); isRequired = false; return *this; }
-  Arg &value(std::string v) { valueName = std::move(v); return *this; }
+  Arg &short_(char c) {
+    shortName = c;
+    return *this;
+  }
+  Arg &required(bool on = true) {
+    isRequired = on;
+    return *this;
+  }
+  Arg &hidden() {
+    isHidden = true;
+    return *this;
+  }
+  Arg &values(std::vector<std::string> v) {
+    completionValues = std::move(v);
+    return *this;
+  }
+  Arg &defaultValue(std::string text) {
+    defaultText = std::move(text);
+    isRequired = false;
+    return *this;
+  }
+  Arg &value(std::string v) {
+    valueName = std::move(v);
+    return *this;
+  }
 
   std::string displayValue() const { return valueName.empty() ? name : valueName; }
   // "--name <value>", "-f, --follow", "<name>"
@@ -51,14 +70,16 @@ void convert(const std::string &text, std::string &out);
 void convert(const std::string &text, bool &out);
 void convert(const std::string &text, double &out);
 template <class T>
-  requires std::is_integral_v<T> && (!std::is_same_v<T, bool>)
-void convert(const std::string &text, T &out) {
+requires std::is_integral_v<T> &&
+    (!std::is_same_v<T, bool>)void convert(const std::string &text, T &out) {
   const char *b = text.data();
   const char *e = b + text.size();
-  if (b != e && *b == '+') ++b;
+  if (b != e && *b == '+')
+    ++b;
   T v{};
   auto [p, ec] = std::from_chars(b, e, v);
-  if (b == e || ec != std::errc() || p != e) throw BadValue{};
+  if (b == e || ec != std::errc() || p != e)
+    throw BadValue{};
   out = v;
 }
 template <class T> void convert(const std::string &text, std::optional<T> &out) {
@@ -107,8 +128,10 @@ public:
     a.valueName = std::move(valueName);
     a.isRepeating = IsVector<T>::value;
     a.assign = [&field, transform](const std::string &t) {
-      if constexpr (IsVector<T>::value) field.push_back(transform(t));
-      else field = transform(t);
+      if constexpr (IsVector<T>::value)
+        field.push_back(transform(t));
+      else
+        field = transform(t);
     };
     return a;
   }

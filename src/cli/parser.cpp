@@ -12,25 +12,32 @@ namespace cli {
 void convert(const std::string &text, std::string &out) { out = text; }
 
 void convert(const std::string &text, bool &out) {
-  if (text == "true") out = true;
-  else if (text == "false") out = false;
-  else throw BadValue{};
+  if (text == "true")
+    out = true;
+  else if (text == "false")
+    out = false;
+  else
+    throw BadValue{};
 }
 
 void convert(const std::string &text, double &out) {
   const char *b = text.data();
   const char *e = b + text.size();
-  if (b != e && *b == '+') ++b;
+  if (b != e && *b == '+')
+    ++b;
   double v = 0;
   auto [p, ec] = std::from_chars(b, e, v);
-  if (b == e || ec != std::errc() || p != e) throw BadValue{};
+  if (b == e || ec != std::errc() || p != e)
+    throw BadValue{};
   out = v;
 }
 
 std::string Arg::synopsis() const {
   switch (kind) {
-  case Kind::Positional: return "<" + displayValue() + ">";
-  case Kind::Flag: return (shortName ? std::string("-") + shortName + ", " : "") + "--" + name;
+  case Kind::Positional:
+    return "<" + displayValue() + ">";
+  case Kind::Flag:
+    return (shortName ? std::string("-") + shortName + ", " : "") + "--" + name;
   case Kind::Option:
     return (shortName ? std::string("-") + shortName + ", " : "") + "--" + name + " <" +
            displayValue() + ">";
@@ -53,17 +60,21 @@ Declared declared(const CommandSpec &spec) {
 
 const CommandSpec *findSub(const CommandConfig &cfg, std::string_view name) {
   for (const auto &s : cfg.subcommands)
-    if (s.config().name == name) return &s;
+    if (s.config().name == name)
+      return &s;
   return nullptr;
 }
 
 // True when the group's default subcommand declares a positional argument.
 bool defaultTakesArguments(const CommandConfig &cfg) {
-  const CommandSpec *s = cfg.defaultSubcommand.empty() ? nullptr : findSub(cfg, cfg.defaultSubcommand);
-  if (!s || s->config().group()) return false;
+  const CommandSpec *s =
+      cfg.defaultSubcommand.empty() ? nullptr : findSub(cfg, cfg.defaultSubcommand);
+  if (!s || s->config().group())
+    return false;
   Declared d = declared(*s);
   for (const auto &a : d.options.args())
-    if (a.kind == Arg::Kind::Positional) return true;
+    if (a.kind == Arg::Kind::Positional)
+      return true;
   return false;
 }
 
@@ -79,8 +90,10 @@ std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
 // The name a usage error shows for an argument: "--cpu <cpu>" or "<name>".
 std::string errorName(const Arg &a) {
-  if (a.kind == Arg::Kind::Positional) return "<" + a.displayValue() + ">";
-  if (a.kind == Arg::Kind::Flag) return "--" + a.name;
+  if (a.kind == Arg::Kind::Positional)
+    return "<" + a.displayValue() + ">";
+  if (a.kind == Arg::Kind::Flag)
+    return "--" + a.name;
   return "--" + a.name + " <" + a.displayValue() + ">";
 }
 
@@ -89,7 +102,8 @@ void assignValue(const Arg &a, const std::string &value, const Path &path) {
     a.assign(value);
   } catch (const BadValue &bad) {
     std::string msg = "The value " + quoted(value) + " is invalid for " + quoted(errorName(a));
-    if (!bad.reason.empty()) msg += ": " + bad.reason;
+    if (!bad.reason.empty())
+      msg += ": " + bad.reason;
     throw UsageError{msg, path};
   } catch (const ValidationError &e) {
     throw UsageError{"The value " + quoted(value) + " is invalid for " + quoted(errorName(a)) +
@@ -100,14 +114,16 @@ void assignValue(const Arg &a, const std::string &value, const Path &path) {
 
 std::string commandLine(const Path &path) {
   std::string s;
-  for (const auto &p : path) s += " " + p;
+  for (const auto &p : path)
+    s += " " + p;
   return s;
 }
 
 int columns(std::string_view s) {
   int n = 0;
   for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
+    if ((c & 0xC0) != 0x80)
+      ++n;
   return n;
 }
 
@@ -120,7 +136,8 @@ std::string wrap(std::string_view text, int width, int start, int indent) {
   size_t i = 0;
   while (i < text.size()) {
     size_t j = text.find(' ', i);
-    if (j == std::string_view::npos) j = text.size();
+    if (j == std::string_view::npos)
+      j = text.size();
     std::string_view word = text.substr(i, j - i);
     int w = columns(word);
     if (lineHasWord && col + 1 + w > width) {
@@ -146,7 +163,8 @@ constexpr int kLabelColumn = 26;
 std::string row(const std::string &label, const std::string &help, int width) {
   std::string out = "  " + label;
   int col = 2 + columns(label);
-  if (help.empty()) return out + "\n";
+  if (help.empty())
+    return out + "\n";
   if (col > kLabelColumn - 2) {
     out += "\n" + std::string(kLabelColumn, ' ');
   } else {
@@ -157,37 +175,45 @@ std::string row(const std::string &label, const std::string &help, int width) {
   // Help texts may hold their own line ends; each line wraps on its own.
   while (true) {
     size_t nl = help.find('\n', start);
-    std::string_view line = std::string_view(help).substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    if (start) body += "\n" + std::string(kLabelColumn, ' ');
+    std::string_view line = std::string_view(help).substr(
+        start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (start)
+      body += "\n" + std::string(kLabelColumn, ' ');
     body += wrap(line, std::max(width, kLabelColumn + 20), kLabelColumn, kLabelColumn);
-    if (nl == std::string::npos) break;
+    if (nl == std::string::npos)
+      break;
     start = nl + 1;
   }
   return out + body + "\n";
 }
 
 std::string upper(std::string s) {
-  for (auto &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (auto &c : s)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
 
-std::string usageLine(const CommandSpec &root, const Path &path, const CommandSpec &spec,
-                      int width, int start) {
+std::string usageLine(const CommandSpec &root, const Path &path, const CommandSpec &spec, int width,
+                      int start) {
   const auto &cfg = spec.config();
   std::string head = root.config().name + commandLine(path);
-  if (cfg.group()) return head + " <subcommand>";
+  if (cfg.group())
+    return head + " <subcommand>";
   Declared d = declared(spec);
   std::vector<std::string> parts;
   for (const auto &a : d.options.args()) {
-    if (a.isHidden) continue;
+    if (a.isHidden)
+      continue;
     std::string s = a.kind == Arg::Kind::Positional ? "<" + a.displayValue() + ">"
                     : a.kind == Arg::Kind::Flag     ? "--" + a.name
                                                     : "--" + a.name + " <" + a.displayValue() + ">";
     if (a.kind != Arg::Kind::Positional && a.shortName) {
       s = std::string("-") + a.shortName + s.substr(2 + a.name.size());
     }
-    if (a.isRepeating) s += " ...";
-    if (!a.isRequired) s = "[" + s + "]";
+    if (a.isRepeating)
+      s += " ...";
+    if (!a.isRequired)
+      s = "[" + s + "]";
     parts.push_back(s);
   }
   // Wrap between parts, never inside one.
@@ -213,7 +239,8 @@ const CommandSpec *find(const CommandSpec &root, const Path &path) {
   const CommandSpec *cur = &root;
   for (const auto &p : path) {
     cur = findSub(cur->config(), p);
-    if (!cur) return nullptr;
+    if (!cur)
+      return nullptr;
   }
   return cur;
 }
@@ -225,7 +252,8 @@ Parsed parse(const CommandSpec &root, const std::vector<std::string> &words) {
   const size_t n = words.size();
 
   if (n >= 1 && words[0] == "--generate-completion-script") {
-    if (n < 2) throw UsageError{"Missing value for '--generate-completion-script <shell>'", {}};
+    if (n < 2)
+      throw UsageError{"Missing value for '--generate-completion-script <shell>'", {}};
     throw CompletionRequest{words[1]};
   }
 
@@ -238,16 +266,20 @@ Parsed parse(const CommandSpec &root, const std::vector<std::string> &words) {
         Path target;
         const CommandSpec *t = &root;
         for (size_t j = i + 1; j < n; ++j) {
-          if (words[j].starts_with("-")) continue;
+          if (words[j].starts_with("-"))
+            continue;
           const CommandSpec *s = findSub(t->config(), words[j]);
-          if (!s) throw UsageError{"Unknown subcommand " + quoted(words[j]), target};
+          if (!s)
+            throw UsageError{"Unknown subcommand " + quoted(words[j]), target};
           target.push_back(words[j]);
           t = s;
         }
         throw HelpRequest{target};
       }
-      if (isHelpWord(w)) throw HelpRequest{path};
-      if (!cfg.version.empty() && w == "--version") throw VersionRequest{};
+      if (isHelpWord(w))
+        throw HelpRequest{path};
+      if (!cfg.version.empty() && w == "--version")
+        throw VersionRequest{};
       if (const CommandSpec *s = findSub(cfg, w)) {
         path.push_back(w);
         cur = s;
@@ -265,13 +297,15 @@ Parsed parse(const CommandSpec &root, const std::vector<std::string> &words) {
       cur = s;
       continue;
     }
-    if (i >= n) throw HelpRequest{path};
+    if (i >= n)
+      throw HelpRequest{path};
     throw UsageError{"Unknown option " + quoted(words[i]), path};
   }
 
   // A help flag before "--" wins over every other error.
   for (size_t j = i; j < n && words[j] != "--"; ++j)
-    if (isHelpWord(words[j])) throw HelpRequest{path};
+    if (isHelpWord(words[j]))
+      throw HelpRequest{path};
 
   Parsed result{cur->make(), path};
   Options opts;
@@ -280,14 +314,16 @@ Parsed parse(const CommandSpec &root, const std::vector<std::string> &words) {
 
   std::vector<const Arg *> positionals;
   for (const auto &a : args)
-    if (a.kind == Arg::Kind::Positional) positionals.push_back(&a);
+    if (a.kind == Arg::Kind::Positional)
+      positionals.push_back(&a);
   size_t nextPositional = 0;
   std::set<const Arg *> given;
   bool onlyPositionals = false;
 
   auto findOption = [&](std::string_view name, bool isShort) -> const Arg * {
     for (const auto &a : args) {
-      if (a.kind == Arg::Kind::Positional) continue;
+      if (a.kind == Arg::Kind::Positional)
+        continue;
       if (isShort ? (a.shortName && name.size() == 1 && a.shortName == name[0]) : a.name == name)
         return &a;
     }
@@ -313,10 +349,12 @@ Parsed parse(const CommandSpec &root, const std::vector<std::string> &words) {
         body.resize(eq);
       }
       const Arg *a = findOption(body, !isLong);
-      if (!a) throw UsageError{"Unknown option " + quoted(isLong ? "--" + body : w), path};
+      if (!a)
+        throw UsageError{"Unknown option " + quoted(isLong ? "--" + body : w), path};
       if (a->kind == Arg::Kind::Flag) {
         if (inlineValue)
-          throw UsageError{"Unexpected value " + quoted(*inlineValue) + " for " + quoted(errorName(*a)), path};
+          throw UsageError{
+              "Unexpected value " + quoted(*inlineValue) + " for " + quoted(errorName(*a)), path};
         a->assign("");
       } else {
         std::string value;
@@ -339,7 +377,8 @@ Parsed parse(const CommandSpec &root, const std::vector<std::string> &words) {
     const Arg *p = positionals[nextPositional];
     assignValue(*p, w, path);
     given.insert(p);
-    if (!p->isRepeating) ++nextPositional;
+    if (!p->isRepeating)
+      ++nextPositional;
   }
 
   for (const auto &a : args)
@@ -356,7 +395,8 @@ Parsed parse(const CommandSpec &root, const std::vector<std::string> &words) {
 
 std::string usageText(const CommandSpec &root, const Path &path, int width) {
   const CommandSpec *spec = find(root, path);
-  if (!spec) spec = &root;
+  if (!spec)
+    spec = &root;
   std::string name = root.config().name + commandLine(path);
   return "Usage: " + usageLine(root, path, *spec, width, 7) + "\n  See '" + name +
          " --help' for more information.\n";
@@ -364,19 +404,26 @@ std::string usageText(const CommandSpec &root, const Path &path, int width) {
 
 std::string helpText(const CommandSpec &root, const Path &path, int width) {
   const CommandSpec *spec = find(root, path);
-  if (!spec) spec = &root;
+  if (!spec)
+    spec = &root;
   const CommandConfig &cfg = spec->config();
   std::string out;
-  if (!cfg.abstract.empty()) out += "OVERVIEW: " + wrap(cfg.abstract, width, 10, 0) + "\n\n";
+  if (!cfg.abstract.empty())
+    out += "OVERVIEW: " + wrap(cfg.abstract, width, 10, 0) + "\n\n";
   if (!cfg.discussion.empty()) {
     size_t start = 0;
     while (true) {
       size_t nl = cfg.discussion.find('\n', start);
-      std::string_view line = std::string_view(cfg.discussion).substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+      std::string_view line =
+          std::string_view(cfg.discussion)
+              .substr(start, nl == std::string::npos ? std::string::npos : nl - start);
       size_t lead = line.find_first_not_of(' ');
-      if (lead == std::string_view::npos) lead = 0;
-      out += std::string(lead, ' ') + wrap(line.substr(lead), width, static_cast<int>(lead), static_cast<int>(lead)) + "\n";
-      if (nl == std::string::npos) break;
+      if (lead == std::string_view::npos)
+        lead = 0;
+      out += std::string(lead, ' ') +
+             wrap(line.substr(lead), width, static_cast<int>(lead), static_cast<int>(lead)) + "\n";
+      if (nl == std::string::npos)
+        break;
       start = nl + 1;
     }
     out += "\n";
@@ -389,37 +436,48 @@ std::string helpText(const CommandSpec &root, const Path &path, int width) {
   if (!cfg.group()) {
     Declared d = declared(*spec);
     for (const auto &a : d.options.args()) {
-      if (a.isHidden) continue;
+      if (a.isHidden)
+        continue;
       std::string label = a.synopsis();
-      if (a.isRepeating) label += " ...";
+      if (a.isRepeating)
+        label += " ...";
       std::string help = a.help;
-      if (!a.defaultText.empty()) help += (help.empty() ? "" : " ") + std::string("(default: ") + a.defaultText + ")";
+      if (!a.defaultText.empty())
+        help += (help.empty() ? "" : " ") + std::string("(default: ") + a.defaultText + ")";
       std::string r = row(label, help, width);
       if (a.kind == Arg::Kind::Positional) {
         argumentsSection += r;
       } else if (a.group.empty()) {
         optionsSection += r;
       } else {
-        auto it = std::find_if(groups.begin(), groups.end(), [&](auto &g) { return g.first == a.group; });
-        if (it == groups.end()) groups.emplace_back(a.group, r);
-        else it->second += r;
+        auto it =
+            std::find_if(groups.begin(), groups.end(), [&](auto &g) { return g.first == a.group; });
+        if (it == groups.end())
+          groups.emplace_back(a.group, r);
+        else
+          it->second += r;
       }
     }
   }
-  if (!cfg.version.empty()) optionsSection += row("--version", "Show the version.", width);
+  if (!cfg.version.empty())
+    optionsSection += row("--version", "Show the version.", width);
   optionsSection += row("-h, --help", "Show help information.", width);
 
-  if (!argumentsSection.empty()) out += "\nARGUMENTS:\n" + argumentsSection;
+  if (!argumentsSection.empty())
+    out += "\nARGUMENTS:\n" + argumentsSection;
   out += "\nOPTIONS:\n" + optionsSection;
-  for (const auto &[title, rows] : groups) out += "\n" + upper(title) + ":\n" + rows;
+  for (const auto &[title, rows] : groups)
+    out += "\n" + upper(title) + ":\n" + rows;
 
   if (cfg.group()) {
     out += "\nSUBCOMMANDS:\n";
     for (const auto &s : cfg.subcommands) {
       const auto &sc = s.config();
-      if (!sc.shouldDisplay) continue;
+      if (!sc.shouldDisplay)
+        continue;
       std::string label = sc.name;
-      if (sc.name == cfg.defaultSubcommand) label += " (default)";
+      if (sc.name == cfg.defaultSubcommand)
+        label += " (default)";
       out += row(label, sc.abstract, width);
     }
     out += "\n  See '" + root.config().name + " help" + commandLine(path) +
@@ -444,9 +502,10 @@ namespace {
 }
 } // namespace
 
-void exitWithError(const CommandSpec &root, const Path &path, std::exception_ptr error,
-                   int width) {
-  auto fail = [&](const std::string &message, const Path &p) { failUsage(root, message, p, width); };
+void exitWithError(const CommandSpec &root, const Path &path, std::exception_ptr error, int width) {
+  auto fail = [&](const std::string &message, const Path &p) {
+    failUsage(root, message, p, width);
+  };
   try {
     std::rethrow_exception(error);
   } catch (const HelpRequest &h) {
@@ -486,7 +545,8 @@ std::string shortMessage(const CommandSpec &root, std::exception_ptr error, int 
     std::rethrow_exception(error);
   } catch (const HelpRequest &h) {
     std::string text = helpText(root, h.path, width);
-    while (!text.empty() && text.back() == '\n') text.pop_back();
+    while (!text.empty() && text.back() == '\n')
+      text.pop_back();
     return text;
   } catch (const VersionRequest &) {
     return root.config().version;

@@ -49,8 +49,8 @@ std::string usageText(const CommandSpec &root, const Path &path, int width);
 // Prints what `error` calls for and ends the process with its status: help and
 // version on stdout (0), usage and validation errors on stderr (64), an exit
 // code as it is, anything else as "Error: " + its description (1).
-[[noreturn]] void exitWithError(const CommandSpec &root, const Path &path,
-                                std::exception_ptr error, int width);
+[[noreturn]] void exitWithError(const CommandSpec &root, const Path &path, std::exception_ptr error,
+                                int width);
 
 // The message alone, for callers that go on after an error (the shell): no
 // "Error: " label, no usage; the help text for a help request; empty for an

@@ -7,12 +7,12 @@
 namespace {
 
 TEST(HelpExamples, WrapsAtTheWidth) {
-  EXPECT_EQ(wrapExampleLine(
-                "zemk create ubuntu-dev --os linux --image ubuntu --cpu 4 --memory 8192 --disk 64",
-                40),
-            "  zemk create ubuntu-dev --os linux \\\n"
-            "      --image ubuntu --cpu 4 \\\n"
-            "      --memory 8192 --disk 64");
+  EXPECT_EQ(
+      wrapExampleLine(
+          "zemk create ubuntu-dev --os linux --image ubuntu --cpu 4 --memory 8192 --disk 64", 40),
+      "  zemk create ubuntu-dev --os linux \\\n"
+      "      --image ubuntu --cpu 4 \\\n"
+      "      --memory 8192 --disk 64");
   EXPECT_EQ(wrapExampleLine("zemk template config general \"Ubuntu base\" --descr \"Build "
                             "server\" --fullscreen false",
                             80),
@@ -20,7 +20,8 @@ TEST(HelpExamples, WrapsAtTheWidth) {
             "      --fullscreen false");
   EXPECT_EQ(wrapExampleLine("zemk list", 80), "  zemk list");
   // A token longer than the width is placed whole.
-  EXPECT_EQ(wrapExampleLine("zemk averyveryverylongword", 10), "  zemk \\\n      averyveryverylongword");
+  EXPECT_EQ(wrapExampleLine("zemk averyveryverylongword", 10),
+            "  zemk \\\n      averyveryverylongword");
   // Width counts user-perceived characters, not bytes.
   EXPECT_EQ(wrapExampleLine("zemk start 🇸🇪🇸🇪🇸🇪", 20), "  zemk start 🇸🇪🇸🇪🇸🇪");
 }
@@ -30,8 +31,14 @@ TEST(HelpExamples, WidthFromColumns) {
   struct Row {
     const char *columns;
     int width;
-  } rows[] = {{"20", 80}, {"abc", 80}, {"+100", 100}, {"21", 21}, {"", 80},
-              {" 90", 80}, {"99999999999999999999", 80}, {"-50", 80}};
+  } rows[] = {{"20", 80},
+              {"abc", 80},
+              {"+100", 100},
+              {"21", 21},
+              {"", 80},
+              {" 90", 80},
+              {"99999999999999999999", 80},
+              {"-50", 80}};
   for (const auto &r : rows) {
     setenv("COLUMNS", r.columns, 1);
     EXPECT_EQ(helpWidth(), r.width) << r.columns;

@@ -38,10 +38,12 @@ struct Leaf : cli::Command {
     o.option(v.ratio, "ratio", "A ratio");
     o.option(v.text, "text", "Some text", "words");
     o.option(v.tags, "tag", "Tags");
-    o.option(v.choice, "choice", "Yes or no", "true|false", [](const std::string &t) -> std::string {
-      if (t == "yes") return "true";
-      throw cli::ValidationError("Expected yes, not '" + t + "'.");
-    });
+    o.option(v.choice, "choice", "Yes or no", "true|false",
+             [](const std::string &t) -> std::string {
+               if (t == "yes")
+                 return "true";
+               throw cli::ValidationError("Expected yes, not '" + t + "'.");
+             });
     o.flag(v.flag, "flag", "A flag").short_('f');
     o.group("Connection Options", [&] { o.option(v.server, "server", "Server"); });
   }
@@ -75,7 +77,8 @@ struct Validated : cli::Command {
   }
   void declare(cli::Options &o) override { o.option(n, "n", "Positive").required(); }
   void validate() override {
-    if (n <= 0) throw cli::ValidationError("n must be positive");
+    if (n <= 0)
+      throw cli::ValidationError("n must be positive");
   }
 };
 
@@ -90,9 +93,8 @@ struct Group : cli::Command {
 // A group whose default subcommand takes the VM name, like `logs`.
 struct ListingGroup : cli::Command {
   static const cli::CommandConfig &configuration() {
-    static cli::CommandConfig c = cli::groupConfig("logs", "Defaults to a leaf.",
-                                                   {cli::spec<Leaf>(), cli::spec<Validated>()},
-                                                   "leaf");
+    static cli::CommandConfig c = cli::groupConfig(
+        "logs", "Defaults to a leaf.", {cli::spec<Leaf>(), cli::spec<Validated>()}, "leaf");
     return c;
   }
 };
@@ -203,7 +205,8 @@ TEST(Parser, UsageErrors) {
       {{"grp", "checked", "--n", "0"}, "n must be positive"},
       {{"grp", "nope"}, "Unknown subcommand 'nope'"},
   };
-  for (const auto &r : rows) EXPECT_EQ(usageMessage(r.words), r.message) << r.words[0];
+  for (const auto &r : rows)
+    EXPECT_EQ(usageMessage(r.words), r.message) << r.words[0];
 }
 
 TEST(Parser, HelpAndVersionRequests) {
@@ -231,7 +234,8 @@ TEST(Parser, HelpTextLayout) {
   EXPECT_NE(help.find("\nARGUMENTS:\n  <name>                  VM name\n"), std::string::npos);
   EXPECT_NE(help.find("  --text <words>          Some text\n"), std::string::npos);
   EXPECT_NE(help.find("  -f, --flag              A flag\n"), std::string::npos);
-  EXPECT_NE(help.find("\nCONNECTION OPTIONS:\n  --server <server>       Server\n"), std::string::npos);
+  EXPECT_NE(help.find("\nCONNECTION OPTIONS:\n  --server <server>       Server\n"),
+            std::string::npos);
   EXPECT_LT(help.find("\nOPTIONS:"), help.find("\nCONNECTION OPTIONS:"));
   std::string rootHelp = cli::helpText(root, {}, 80);
   EXPECT_NE(rootHelp.find("  shell (default)         Default.\n"), std::string::npos);

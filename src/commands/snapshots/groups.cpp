@@ -6,11 +6,13 @@ const cli::CommandConfig &Snapshot::configuration() {
 }
 
 const cli::CommandConfig &CheckpointGroup::configuration() {
-  static const cli::CommandConfig c = cli::groupConfig("checkpoint", "Manage VM checkpoints (macOS 27+).");
+  static const cli::CommandConfig c =
+      cli::groupConfig("checkpoint", "Manage VM checkpoints (macOS 27+).");
   return c;
 }
 
 const cli::CommandConfig &LinkedCloneGroup::configuration() {
-  static const cli::CommandConfig c = cli::groupConfig("linkedclone", "Manage Linked Clones (macOS 27+).");
+  static const cli::CommandConfig c =
+      cli::groupConfig("linkedclone", "Manage Linked Clones (macOS 27+).");
   return c;
 }
