@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <utility>
 
 namespace cli {
 
@@ -127,6 +128,19 @@ int columns(std::string_view s) {
   return n;
 }
 
+// The lines of `text`, split at line ends.
+std::vector<std::string_view> lines(std::string_view text) {
+  std::vector<std::string_view> out;
+  size_t start = 0;
+  while (true) {
+    size_t nl = text.find('\n', start);
+    out.push_back(text.substr(start, nl == std::string_view::npos ? nl : nl - start));
+    if (nl == std::string_view::npos)
+      return out;
+    start = nl + 1;
+  }
+}
+
 // Word-wraps `text` to `width` columns; continuation lines get `indent`
 // spaces. The first line is assumed to start at column `start`.
 std::string wrap(std::string_view text, int width, int start, int indent) {
@@ -171,18 +185,12 @@ std::string row(const std::string &label, const std::string &help, int width) {
     out += std::string(kLabelColumn - col, ' ');
   }
   std::string body;
-  size_t start = 0;
+  bool first = true;
   // Help texts may hold their own line ends; each line wraps on its own.
-  while (true) {
-    size_t nl = help.find('\n', start);
-    std::string_view line = std::string_view(help).substr(
-        start, nl == std::string::npos ? std::string::npos : nl - start);
-    if (start)
+  for (std::string_view line : lines(help)) {
+    if (!std::exchange(first, false))
       body += "\n" + std::string(kLabelColumn, ' ');
     body += wrap(line, std::max(width, kLabelColumn + 20), kLabelColumn, kLabelColumn);
-    if (nl == std::string::npos)
-      break;
-    start = nl + 1;
   }
   return out + body + "\n";
 }
@@ -411,20 +419,12 @@ std::string helpText(const CommandSpec &root, const Path &path, int width) {
   if (!cfg.abstract.empty())
     out += "OVERVIEW: " + wrap(cfg.abstract, width, 10, 0) + "\n\n";
   if (!cfg.discussion.empty()) {
-    size_t start = 0;
-    while (true) {
-      size_t nl = cfg.discussion.find('\n', start);
-      std::string_view line =
-          std::string_view(cfg.discussion)
-              .substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    for (std::string_view line : lines(cfg.discussion)) {
       size_t lead = line.find_first_not_of(' ');
       if (lead == std::string_view::npos)
         lead = 0;
       out += std::string(lead, ' ') +
              wrap(line.substr(lead), width, static_cast<int>(lead), static_cast<int>(lead)) + "\n";
-      if (nl == std::string::npos)
-        break;
-      start = nl + 1;
     }
     out += "\n";
   }
