@@ -9,7 +9,7 @@
 
 #include "app/root.hpp"
 #include "cli/parser.hpp"
-#include "client/text.hpp"
+#include "client/text/text.hpp"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "cli/command.hpp"
-#include "client/json.hpp"
-#include "client/performers.hpp"
-#include "client/printers.hpp"
+#include "client/net/performers.hpp"
+#include "client/output/printers.hpp"
+#include "client/text/json.hpp"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/connection.hpp"
-#include "client/http.hpp"
-#include "client/url.hpp"
+#include "client/net/connection.hpp"
+#include "client/net/http.hpp"
+#include "client/net/url.hpp"
 
 // The server's installation id (key material of encryptSecret), from GET
 // "/api/installation-id". Throws cli::ValidationError "Failed to fetch

@@ -14,8 +14,8 @@
 #include <memory>
 
 #include "client/exit.hpp"
-#include "client/json.hpp"
 #include "client/terminal.hpp"
+#include "client/text/json.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "client/tag_colors.hpp"
 
 #include "cli/command.hpp"
-#include "client/text.hpp"
+#include "client/text/text.hpp"
 
 std::string parseTagColor(std::string_view name) {
   std::string lower = text::toLower(name);

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "client/terminal.hpp"
-#include "client/text.hpp"
+#include "client/text/text.hpp"
 
 namespace shell {
 

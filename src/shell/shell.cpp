@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "cli/parser.hpp"
-#include "client/text.hpp"
+#include "client/text/text.hpp"
 #include "shell/line_editor.hpp"
 #include "shell/tokenizer.hpp"
 

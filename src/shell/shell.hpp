@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/command.hpp"
-#include "client/connection.hpp"
+#include "client/net/connection.hpp"
 
 // What the shell runs typed lines through: the program's root command, its
 // help-with-examples hook and the help width. The root command registers the

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "client/text.hpp"
+#include "client/text/text.hpp"
 
 namespace shell {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/command.hpp"
-#include "client/connection.hpp"
+#include "client/net/connection.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "client/device_printers.hpp"
+#include "client/output/device_printers.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <future>
 #include <thread>
 
-#include "client/http.hpp"
+#include "client/net/http.hpp"
 #include "test_server.hpp"
 
 namespace {

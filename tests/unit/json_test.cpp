@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/json.hpp"
+#include "client/text/json.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "client/label_rows.hpp"
+#include "client/output/label_rows.hpp"
 
 namespace {
 

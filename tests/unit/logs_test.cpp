@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "client/logs.hpp"
+#include "client/output/logs.hpp"
 #include "time_zone.hpp"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "client/performers.hpp"
-#include "client/printers.hpp"
+#include "client/net/performers.hpp"
+#include "client/output/printers.hpp"
 #include "test_server.hpp"
 
 namespace {

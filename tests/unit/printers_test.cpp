@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "client/printers.hpp"
+#include "client/output/printers.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <limits>
 #include <sstream>
 
-#include "client/screenshot.hpp"
+#include "client/output/screenshot.hpp"
 #include "commands/vm/screenshot.hpp"
 
 namespace fs = std::filesystem;

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "client/connection.hpp"
+#include "client/net/connection.hpp"
 
 // A listening TCP socket on 127.0.0.1 with a port of the system's choosing.
 class LoopbackListener {

@@ -8,7 +8,7 @@
 
 #include <unicode/locid.h>
 
-#include "client/text.hpp"
+#include "client/text/text.hpp"
 #include "time_zone.hpp"
 
 namespace {

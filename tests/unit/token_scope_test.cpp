@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "client/token_scope.hpp"
+#include "client/net/token_scope.hpp"
 #include "test_server.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "client/url.hpp"
+#include "client/net/url.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "client/usb_printers.hpp"
+#include "client/output/usb_printers.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "client/websocket.hpp"
+#include "client/net/websocket.hpp"
 
 #include <sys/socket.h>
 #include <unistd.h>

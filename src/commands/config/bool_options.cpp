@@ -1,6 +1,6 @@
 #include "commands/config/bool_options.hpp"
 
-#include "client/connection.hpp"
+#include "client/net/connection.hpp"
 
 std::string normalizeBoolOptionValue(const std::string &typed) {
   return parseBoolText(typed) ? "true" : "false";

@@ -1,6 +1,6 @@
 #include "commands/config/config.hpp"
 
-#include "client/performers.hpp"
+#include "client/net/performers.hpp"
 #include "commands/config/section_view.hpp"
 #include "commands/config/settings_commands.hpp"
 

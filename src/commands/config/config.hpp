@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "cli/command.hpp"
-#include "client/connection.hpp"
+#include "client/net/connection.hpp"
 #include "commands/config/target.hpp"
 
 struct Config : cli::Command {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "client/json.hpp"
-#include "client/label_rows.hpp"
-#include "client/performers.hpp"
-#include "client/printers.hpp"
+#include "client/net/performers.hpp"
+#include "client/output/label_rows.hpp"
+#include "client/output/printers.hpp"
+#include "client/text/json.hpp"
 
 const std::vector<ConfigSection> &configSectionTable() {
   static const std::vector<ConfigSection> table = {

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/http.hpp"
+#include "client/net/http.hpp"
 #include "commands/config/target.hpp"
 
 struct ConfigSectionRow {

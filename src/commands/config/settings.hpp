@@ -31,8 +31,8 @@
 
 #include "cli/command.hpp"
 #include "cli/parser.hpp"
-#include "client/connection.hpp"
-#include "client/url.hpp"
+#include "client/net/connection.hpp"
+#include "client/net/url.hpp"
 #include "commands/config/target.hpp"
 
 enum class SettingKind {

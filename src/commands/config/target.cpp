@@ -1,6 +1,6 @@
 #include "commands/config/target.hpp"
 
-#include "client/token_scope.hpp"
+#include "client/net/token_scope.hpp"
 
 const TargetTraits &traits(Target target) {
   static const TargetTraits vm{"name", "VM name", "/vm/full-config", {"config"}};

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "cli/parser.hpp"
-#include "client/connection.hpp"
+#include "client/net/connection.hpp"
 
 enum class Target { VM, Template };
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "cli/options.hpp"
-#include "client/text.hpp"
+#include "client/text/text.hpp"
 #include "commands/vm/request.hpp"
 
 const cli::CommandConfig &Create::configuration() {

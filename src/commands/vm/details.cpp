@@ -1,9 +1,9 @@
 #include "commands/vm/details.hpp"
 
 #include "cli/options.hpp"
-#include "client/performers.hpp"
-#include "client/printers.hpp"
-#include "client/reply_fields.hpp"
+#include "client/net/performers.hpp"
+#include "client/output/printers.hpp"
+#include "client/text/reply_fields.hpp"
 #include "commands/vm/request.hpp"
 
 const cli::CommandConfig &Ip::configuration() {

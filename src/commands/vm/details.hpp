@@ -4,8 +4,8 @@
 #include <string>
 
 #include "cli/command.hpp"
-#include "client/connection.hpp"
-#include "client/http.hpp"
+#include "client/net/connection.hpp"
+#include "client/net/http.hpp"
 #include "commands/vm/views.hpp"
 
 using Info = ViewCommand<View::Info>;

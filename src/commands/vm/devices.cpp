@@ -1,7 +1,7 @@
 #include "commands/vm/devices.hpp"
 
 #include "cli/options.hpp"
-#include "client/text.hpp"
+#include "client/text/text.hpp"
 #include "commands/vm/request.hpp"
 
 const cli::CommandConfig &SoundGroup::configuration() {

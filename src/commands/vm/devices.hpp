@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/command.hpp"
-#include "client/connection.hpp"
+#include "client/net/connection.hpp"
 #include "commands/vm/views.hpp"
 
 using Cameras = ViewCommand<View::Cameras>;

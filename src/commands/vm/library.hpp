@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/command.hpp"
-#include "client/connection.hpp"
+#include "client/net/connection.hpp"
 
 // Exactly one of --on and --off.
 struct Favorite : cli::Command {

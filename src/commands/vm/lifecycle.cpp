@@ -3,7 +3,7 @@
 #include <array>
 
 #include "cli/options.hpp"
-#include "client/performers.hpp"
+#include "client/net/performers.hpp"
 
 // One configuration per action, in the order of `Lifecycle`; the command name
 // is also the action path below "/vm/".

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "cli/command.hpp"
-#include "client/connection.hpp"
+#include "client/net/connection.hpp"
 
 // Resolves the connection from `remote` and runs `action` on `name`.
 void runLifecycleAction(std::string_view action, const RemoteOptions &remote,

@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/decode.hpp"
-#include "client/performers.hpp"
-#include "client/printers.hpp"
-#include "client/text.hpp"
+#include "client/net/performers.hpp"
+#include "client/output/printers.hpp"
+#include "client/text/decode.hpp"
+#include "client/text/text.hpp"
 
 namespace {
 

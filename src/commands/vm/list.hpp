@@ -10,7 +10,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "cli/command.hpp"
-#include "client/connection.hpp"
+#include "client/net/connection.hpp"
 
 // One VM as the list and the watch screen show it.
 struct WatchEntry {

@@ -1,8 +1,8 @@
 #include "commands/vm/lock.hpp"
 
 #include "cli/options.hpp"
-#include "client/performers.hpp"
-#include "client/printers.hpp"
+#include "client/net/performers.hpp"
+#include "client/output/printers.hpp"
 #include "client/secrets.hpp"
 #include "commands/vm/request.hpp"
 

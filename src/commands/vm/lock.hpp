@@ -7,8 +7,8 @@
 #include <string>
 
 #include "cli/command.hpp"
-#include "client/connection.hpp"
-#include "client/http.hpp"
+#include "client/net/connection.hpp"
+#include "client/net/http.hpp"
 
 struct Unlock : cli::Command {
   RemoteOptions remote;

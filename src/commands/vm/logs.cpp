@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "cli/options.hpp"
-#include "client/logs.hpp"
-#include "client/performers.hpp"
+#include "client/net/performers.hpp"
+#include "client/output/logs.hpp"
 #include "commands/vm/request.hpp"
 
 const cli::CommandConfig &Logs::configuration() {

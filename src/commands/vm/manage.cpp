@@ -1,8 +1,8 @@
 #include "commands/vm/manage.hpp"
 
 #include "cli/options.hpp"
-#include "client/performers.hpp"
-#include "client/text.hpp"
+#include "client/net/performers.hpp"
+#include "client/text/text.hpp"
 #include "commands/vm/request.hpp"
 
 const cli::CommandConfig &Delete::configuration() {

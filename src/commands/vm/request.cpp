@@ -1,6 +1,6 @@
 #include "commands/vm/request.hpp"
 
-#include "client/performers.hpp"
+#include "client/net/performers.hpp"
 
 VMRequest buildVMRequest(const RemoteOptions &remote, std::string_view path,
                          const url::Query &query, std::string_view urlFailure) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "client/connection.hpp"
-#include "client/url.hpp"
+#include "client/net/connection.hpp"
+#include "client/net/url.hpp"
 
 inline constexpr std::string_view kAPIURLFailure = "Failed to construct API URL";
 inline constexpr std::string_view kURLFailure = "Failed to construct URL";

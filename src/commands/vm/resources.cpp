@@ -6,11 +6,11 @@
 #include <stdexcept>
 
 #include "cli/options.hpp"
-#include "client/decode.hpp"
-#include "client/json.hpp"
-#include "client/performers.hpp"
-#include "client/printers.hpp"
-#include "client/text.hpp"
+#include "client/net/performers.hpp"
+#include "client/output/printers.hpp"
+#include "client/text/decode.hpp"
+#include "client/text/json.hpp"
+#include "client/text/text.hpp"
 
 namespace {
 

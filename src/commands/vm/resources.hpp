@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/command.hpp"
-#include "client/connection.hpp"
+#include "client/net/connection.hpp"
 
 // The server's sample, decoded from the same object that carries "result".
 struct GuestResources {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "cli/options.hpp"
-#include "client/performers.hpp"
-#include "client/screenshot.hpp"
+#include "client/net/performers.hpp"
+#include "client/output/screenshot.hpp"
 
 std::string shortestDecimalText(double value) {
   if (std::isnan(value))

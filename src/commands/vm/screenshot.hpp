@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/command.hpp"
-#include "client/connection.hpp"
+#include "client/net/connection.hpp"
 
 struct Screenshot : cli::Command {
   RemoteOptions remote;

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "cli/command.hpp"
-#include "client/connection.hpp"
+#include "client/net/connection.hpp"
 #include "commands/vm/views.hpp"
 
 struct USB : cli::Command {

@@ -3,10 +3,10 @@
 #include <array>
 #include <vector>
 
-#include "client/balloon_stats.hpp"
-#include "client/device_printers.hpp"
-#include "client/label_rows.hpp"
-#include "client/usb_printers.hpp"
+#include "client/output/balloon_stats.hpp"
+#include "client/output/device_printers.hpp"
+#include "client/output/label_rows.hpp"
+#include "client/output/usb_printers.hpp"
 #include "commands/vm/request.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "cli/command.hpp"
 #include "cli/options.hpp"
-#include "client/connection.hpp"
+#include "client/net/connection.hpp"
 
 enum class View { Info, Stats, BalloonInfo, SoundInfo, CameraInfo, USBList, Cameras, AudioDevices };
 

@@ -13,7 +13,7 @@
 
 #include "client/interrupts.hpp"
 #include "client/locked.hpp"
-#include "client/text.hpp"
+#include "client/text/text.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/command.hpp"
-#include "client/connection.hpp"
+#include "client/net/connection.hpp"
 #include "client/terminal.hpp"
 #include "commands/vm/list.hpp"
 

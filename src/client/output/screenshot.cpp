@@ -1,4 +1,4 @@
-#include "client/screenshot.hpp"
+#include "client/output/screenshot.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "client/json.hpp"
-#include "client/performers.hpp"
-#include "client/printers.hpp"
+#include "client/net/performers.hpp"
+#include "client/output/printers.hpp"
+#include "client/text/json.hpp"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "client/connection.hpp"
+#include "client/net/connection.hpp"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -14,9 +14,9 @@
 
 #include "cli/command.hpp"
 #include "cli/options.hpp"
-#include "client/decode.hpp"
 #include "client/exit.hpp"
-#include "client/text.hpp"
+#include "client/text/decode.hpp"
+#include "client/text/text.hpp"
 
 void RemoteOptions::declare(cli::Options &o) {
   o.group("Connection Options", [&] {

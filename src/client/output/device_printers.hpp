@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/http.hpp"
+#include "client/net/http.hpp"
 
 // "/network/sources": the sources numbered from 0.
 void showNetworkSources(const std::string &url, const std::string &token, std::string_view format);

@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/connection.hpp"
-#include "client/http.hpp"
-#include "client/websocket.hpp"
+#include "client/net/connection.hpp"
+#include "client/net/http.hpp"
+#include "client/net/websocket.hpp"
 
 // One message of the log stream: every key required, every value a text.
 struct FollowLogEntry {

@@ -14,9 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/connection.hpp"
-#include "client/http.hpp"
-#include "client/url.hpp"
+#include "client/net/connection.hpp"
+#include "client/net/http.hpp"
+#include "client/net/url.hpp"
 
 // ---- URLs --------------------------------------------------------------------
 

@@ -1,6 +1,6 @@
-#include "client/listing_reply.hpp"
+#include "client/output/listing_reply.hpp"
 
-#include "client/printers.hpp"
+#include "client/output/printers.hpp"
 
 std::optional<nlohmann::json> listingObject(const http::Reply &reply, std::string_view format) {
   if (reply.error) {

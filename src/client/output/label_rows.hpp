@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/http.hpp"
-#include "client/printers.hpp" // singleObjectReply, the reply handling of these views
+#include "client/net/http.hpp"
+#include "client/output/printers.hpp" // singleObjectReply, the reply handling of these views
 
 struct LabelRow {
   std::string label;

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/http.hpp"
+#include "client/net/http.hpp"
 
 // GET `url` ("/vm/usb/config/list?name=…" or "?template=…"), printed by printUSBConfig.
 void showUSBConfig(const std::string &url, const std::string &token, std::string_view format);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/http.hpp"
+#include "client/net/http.hpp"
 
 // GETs `url` and hands the answer to writeScreenshot with `path`.
 void saveScreenshot(const std::string &url, const std::string &token, const std::string &path);

@@ -1,4 +1,4 @@
-#include "client/json.hpp"
+#include "client/text/json.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
-#include "client/usb_printers.hpp"
+#include "client/output/usb_printers.hpp"
 
 #include <cinttypes>
 #include <cstdio>
 
-#include "client/label_rows.hpp"
-#include "client/performers.hpp"
-#include "client/printers.hpp"
-#include "client/reply_fields.hpp"
+#include "client/net/performers.hpp"
+#include "client/output/label_rows.hpp"
+#include "client/output/printers.hpp"
+#include "client/text/reply_fields.hpp"
 
 namespace {
 

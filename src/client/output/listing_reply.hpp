@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/http.hpp"
+#include "client/net/http.hpp"
 
 // Prints and gives nothing for: a transport error ("❌ API error: …"), no body
 // ("❌ Empty response"), JSON output (the body unchanged), a body that is not

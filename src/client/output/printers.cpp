@@ -1,10 +1,10 @@
-#include "client/printers.hpp"
+#include "client/output/printers.hpp"
 
 #include <cstdio>
 
-#include "client/json.hpp"
-#include "client/reply_fields.hpp"
-#include "client/text.hpp"
+#include "client/text/json.hpp"
+#include "client/text/reply_fields.hpp"
+#include "client/text/text.hpp"
 
 namespace {
 

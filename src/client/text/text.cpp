@@ -1,4 +1,4 @@
-#include "client/text.hpp"
+#include "client/text/text.hpp"
 
 #include <cmath>
 #include <cstdio>

@@ -1,12 +1,12 @@
-#include "client/performers.hpp"
+#include "client/net/performers.hpp"
 
 #include <cstdio>
 #include <stdexcept>
 
 #include "cli/command.hpp"
 #include "cli/parser.hpp"
-#include "client/json.hpp"
-#include "client/printers.hpp"
+#include "client/output/printers.hpp"
+#include "client/text/json.hpp"
 
 std::optional<std::string> buildAPIURL(const ResolvedConfig &config, std::string_view path,
                                        const url::Query &query) {

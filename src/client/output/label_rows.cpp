@@ -1,14 +1,14 @@
-#include "client/label_rows.hpp"
+#include "client/output/label_rows.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 
-#include "client/json.hpp"
-#include "client/performers.hpp"
-#include "client/printers.hpp"
-#include "client/reply_fields.hpp"
-#include "client/text.hpp"
+#include "client/net/performers.hpp"
+#include "client/output/printers.hpp"
+#include "client/text/json.hpp"
+#include "client/text/reply_fields.hpp"
+#include "client/text/text.hpp"
 
 namespace {
 

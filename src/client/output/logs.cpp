@@ -1,16 +1,16 @@
-#include "client/logs.hpp"
+#include "client/output/logs.hpp"
 
 #include <cstdio>
 #include <limits>
 #include <memory>
 
 #include "client/interrupts.hpp"
-#include "client/json.hpp"
-#include "client/performers.hpp"
-#include "client/printers.hpp"
-#include "client/reply_fields.hpp"
-#include "client/text.hpp"
-#include "client/url.hpp"
+#include "client/net/performers.hpp"
+#include "client/net/url.hpp"
+#include "client/output/printers.hpp"
+#include "client/text/json.hpp"
+#include "client/text/reply_fields.hpp"
+#include "client/text/text.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/http.hpp"
+#include "client/net/http.hpp"
 
 // GET `url` (the caller's "/vm/balloon?name=…"), printed by printBalloonStatus.
 void showBalloonStatus(const std::string &url, const std::string &token, std::string_view format);

@@ -1,12 +1,12 @@
-#include "client/balloon_stats.hpp"
+#include "client/output/balloon_stats.hpp"
 
 #include <algorithm>
 #include <vector>
 
-#include "client/label_rows.hpp"
-#include "client/performers.hpp"
-#include "client/printers.hpp"
-#include "client/reply_fields.hpp"
+#include "client/net/performers.hpp"
+#include "client/output/label_rows.hpp"
+#include "client/output/printers.hpp"
+#include "client/text/reply_fields.hpp"
 
 namespace {
 

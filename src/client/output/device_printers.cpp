@@ -1,10 +1,10 @@
-#include "client/device_printers.hpp"
+#include "client/output/device_printers.hpp"
 
-#include "client/listing_reply.hpp"
-#include "client/performers.hpp"
-#include "client/printers.hpp"
-#include "client/reply_fields.hpp"
-#include "client/text.hpp"
+#include "client/net/performers.hpp"
+#include "client/output/listing_reply.hpp"
+#include "client/output/printers.hpp"
+#include "client/text/reply_fields.hpp"
+#include "client/text/text.hpp"
 
 namespace {
 

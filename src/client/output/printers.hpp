@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/http.hpp"
+#include "client/net/http.hpp"
 
 // Writes `line` and a line end to standard output.
 void printLine(std::string_view line);

@@ -1,12 +1,12 @@
-#include "client/token_scope.hpp"
+#include "client/net/token_scope.hpp"
 
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
 
-#include "client/decode.hpp"
 #include "client/exit.hpp"
-#include "client/performers.hpp"
+#include "client/net/performers.hpp"
+#include "client/text/decode.hpp"
 
 namespace {
 

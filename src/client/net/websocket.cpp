@@ -1,4 +1,4 @@
-#include "client/websocket.hpp"
+#include "client/net/websocket.hpp"
 
 #include <functional>
 #include <future>

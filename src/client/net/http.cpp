@@ -1,4 +1,4 @@
-#include "client/http.hpp"
+#include "client/net/http.hpp"
 
 #include <curl/curl.h>
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/connection.hpp"
+#include "client/net/connection.hpp"
 
 struct ExtPerms {
   std::optional<bool> templates;

@@ -1,4 +1,4 @@
-#include "client/decode.hpp"
+#include "client/text/decode.hpp"
 
 #include <limits>
 

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/json.hpp"
-#include "client/text.hpp"
+#include "client/text/json.hpp"
+#include "client/text/text.hpp"
 
 namespace fields {
 
