@@ -183,3 +183,10 @@ def test_the_group_shows_its_help_and_examples(zemk):
         "EXAMPLES:\n  zemk network list\n  zemk network add lab --type Shared\n")
     assert zemk("network", "update", "--help").stdout.endswith(
         "EXAMPLES:\n  zemk network update lab --type Host\n  zemk network update lab --mtu 9000\n")
+
+
+@pytest.mark.parametrize("words", [["list"], ["info", "lab"], ["add", "lab"]])
+def test_a_url_that_cannot_be_built_is_a_usage_error(zemk, words):
+    r = zemk("network", *words, "--server", "127.0.0.1", "--port", "-1", "--token", TOKEN)
+    assert (r.status, r.stdout) == (64, "")
+    assert r.stderr.startswith("Error: Failed to construct API URL\n")

@@ -185,3 +185,9 @@ def test_set_completes_the_setting_names_and_values(zemk, tmp_path, typed, offer
 def test_set_shows_its_example(zemk):
     assert zemk("server-settings", "set", "--help").stdout.endswith(
         "EXAMPLES:\n  zemk server-settings set favorites true\n")
+
+
+@pytest.mark.parametrize("words", [["list"], ["set", "favorites", "true"]])
+def test_a_url_that_cannot_be_built_is_a_usage_error(zemk, words):
+    r = zemk("server-settings", *words, "--server", "127.0.0.1", "--port", "-1", "--token", TOKEN)
+    assert error_line(r) == "Failed to construct API URL"

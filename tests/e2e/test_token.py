@@ -159,3 +159,11 @@ def test_the_group_shows_its_examples(zemk):
     assert zemk("token", "--help").stdout.endswith(
         'EXAMPLES:\n  zemk token list\n  zemk token create --label "CI runner" --vms build1\n')
     assert zemk("token", "list", "--help").stdout.endswith("EXAMPLES:\n  zemk token list\n")
+
+
+@pytest.mark.parametrize("words", [["list"], ["create", "--label", "x"], ["update", "t1"],
+                                   ["enable", "t1"]])
+def test_a_url_that_cannot_be_built_is_a_usage_error(zemk, words):
+    r = zemk("token", *words, "--server", "127.0.0.1", "--port", "-1", "--token", TOKEN)
+    assert (r.status, r.stdout) == (64, "")
+    assert r.stderr.startswith("Error: Failed to construct API URL\n")
