@@ -4,7 +4,7 @@
 #include "client/net/performers.hpp"
 #include "client/net/token_scope.hpp"
 #include "client/output/device_printers.hpp"
-#include "client/output/network_info.hpp"
+#include "client/output/text_info.hpp"
 
 namespace {
 
