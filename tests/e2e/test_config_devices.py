@@ -14,7 +14,7 @@ PRINTED_OK = "Request completed successfully.\nDone\n"
 
 # ---- actions -------------------------------------------------------------------------------
 
-@pytest.mark.parametrize("args,path,items", [
+ACTIONS = [
     (["disk", "add", "win11", "--shrink-on-trim", "no", "--read-only", "--type", "Dynamic",
       "--interface", "SATA", "--size", "128"], "/vm/disk/add",
      [("size", "128"), ("interface", "SATA"), ("type", "Dynamic"), ("readOnly", "true"),
@@ -87,7 +87,10 @@ PRINTED_OK = "Request completed successfully.\nDone\n"
     (["usb", "update", "vm1", "--connect-as", "sata", "--device", "1"], "/vm/usb/config/update",
      [("device", "1"), ("connectAs", "sata")]),
     (["usb", "remove", "vm1", "--device", "0"], "/vm/usb/config/remove", [("device", "0")]),
-])
+]
+
+
+@pytest.mark.parametrize("args,path,items", ACTIONS)
 def test_actions_send_their_items_in_declared_order(zemk, server, args, path, items):
     server.reply(path, body=OK)
     r = zemk("config", *args, *remote(server))
@@ -96,6 +99,21 @@ def test_actions_send_their_items_in_declared_order(zemk, server, args, path, it
     assert (req.method, req.path) == ("GET", path)
     assert req.query == [("name", args[2])] + items
     assert req.headers["x-auth-token"] == TOKEN
+
+
+@pytest.mark.parametrize("args,path,items", [a for a in ACTIONS if a[0][:2] != ["disk", "compact"]])
+def test_template_twins_send_the_same_items_after_the_template(zemk, server, args, path, items):
+    server.reply(path, body=OK)
+    r = zemk("template", "config", *args, *remote(server))
+    assert (r.status, r.stdout, r.stderr) == (0, PRINTED_OK, "")
+    assert [(q.method, q.path, q.query) for q in server.requests] == [
+        ("GET", "/api/token-info", []), ("GET", path, [("template", args[2])] + items)]
+
+
+def test_compact_is_for_vms_only(zemk, server):
+    r = zemk("template", "config", "disk", "compact", "T", "--disk", "d", *remote(server))
+    assert (r.status, r.stdout) == (64, "") and r.stderr.startswith("Error: ")
+    assert server.requests == []
 
 
 @pytest.mark.parametrize("status,body,expected", [
@@ -363,3 +381,32 @@ def test_help_texts_in_declaration_order(zemk, path, expected):
         found = r.stdout.find(text, at)
         assert found >= 0, (text, r.stdout)
         at = found + len(text)
+
+
+def test_template_lists_print_their_tables(zemk, server):
+    server.reply("/vm/cd/list", body={"cds": [{"name": "CD/DVD 1", "interface": "VirtIo",
+                                               "path": "ubuntu.iso"}]})
+    r = zemk("template", "config", "cd", "list", "Ubuntu base", *remote(server))
+    assert (r.status, r.stderr) == (0, "")
+    assert r.stdout == "\n".join([
+        cells(("NAME", 14), ("UUID", 38), "INTERFACE  PATH"),
+        cells(("CD/DVD 1", 14), ("", 38), ("VirtIo", 11), "ubuntu.iso"), "1 CD/DVD drive(s)"]) + "\n"
+    assert server.requests[-1].query == [("template", "Ubuntu base")]
+
+
+@pytest.mark.parametrize("group,abstract,names", [
+    ("disk", "Manage template disks.",
+     ["list", "add", "remove", "update", "resize", "convert", "relocate-recovery"]),
+    ("usb", "Manage USB devices connected when VMs created from the template start (macOS 27+).",
+     ["list", "add", "update", "remove"]),
+])
+def test_template_groups_alone_show_their_help(zemk, group, abstract, names):
+    r = zemk("template", "config", group, env={"COLUMNS": "200"})
+    assert (r.status, r.stderr) == (0, "")
+    assert r.stdout.startswith(f"OVERVIEW: {abstract}\n")
+    assert subcommand_names(r.stdout) == names
+
+
+def test_template_config_lists_the_device_groups_last(zemk):
+    r = zemk("template", "config")
+    assert subcommand_names(r.stdout)[-6:] == ["disk", "network", "cd", "serial", "nbd", "usb"]
