@@ -123,7 +123,7 @@ std::optional<std::int64_t> SettingValues::integer(std::string_view option) cons
   return n;
 }
 
-ListShow tableList(std::string key, std::function<void(const nlohmann::json &rows)> printRows) {
+ListShow tableList(std::string key, RowPrinter printRows) {
   return [key = std::move(key), printRows = std::move(printRows)](
              const std::string &url, const std::string &token, std::string_view format) {
     showListResponse(url, token, format, key, printRows);

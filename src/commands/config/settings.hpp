@@ -33,10 +33,9 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "cli/command.hpp"
 #include "cli/parser.hpp"
+#include "client/change_helpers.hpp"
 #include "client/net/connection.hpp"
 #include "client/net/url.hpp"
 #include "commands/config/target.hpp"
@@ -140,7 +139,7 @@ using ListShow =
     std::function<void(const std::string &url, const std::string &token, std::string_view format)>;
 
 // A list through printListResponse: the reply's array under `key`, its rows by `printRows`.
-ListShow tableList(std::string key, std::function<void(const nlohmann::json &rows)> printRows);
+ListShow tableList(std::string key, RowPrinter printRows);
 
 struct SettingsSection {
   std::string word;   // command word: "general"
