@@ -70,12 +70,12 @@ TEST(ListTables, Tables) {
            col("Network 1", 14) + col("", 38) + col("NAT", 20) + col("52:54:00:12:34:56", 20) +
            " (2 rule(s))\n" + col("n2", 14) + col("", 58) + col("", 20) + "10.0.0.2\n" +
            col("n3", 14) + col("", 78) + "10.0.0.3\n3 adapter(s)\n"},
-      {"port forwards", printPortForwardTable,
+      {"port forwards: a port missing or not a number shows 0", printPortForwardTable,
        R"([{"name":"SSH","id":")" + uuid +
            R"(","hostPort":2222,"guestPort":22,"protocol":"tcp"},{"name":"x","hostPort":"80"}])",
        col("NAME", 16) + col("UUID", 38) + "HOST PORT   GUEST PORT  PROTOCOL\n" + col("SSH", 16) +
-           uuid + "  " + col("2222", 12) + col("22", 12) + "tcp\n" + col("x", 16) + col("", 62) +
-           "\n2 rule(s)\n"},
+           uuid + "  " + col("2222", 12) + col("22", 12) + "tcp\n" + col("x", 16) + col("", 38) +
+           col("0", 12) + col("0", 12) + "\n2 rule(s)\n"},
       {"CD/DVD defaults", printCDTable,
        R"([{"name":"CD 1","interface":"SATA","path":"/iso/a.iso"},{"name":"CD 2","path":""},
            {"name":"CD 3"}])",

@@ -121,8 +121,8 @@ const ColumnTable &adapterTable() {
 const ColumnTable &portForwardTable() {
   static const ColumnTable table{{{"NAME", 16, textOf("name")},
                                   {"UUID", 38, textOf("id")},
-                                  {"HOST PORT", 12, numberOf("hostPort")},
-                                  {"GUEST PORT", 12, numberOf("guestPort")},
+                                  {"HOST PORT", 12, numberOf("hostPort", "0")},
+                                  {"GUEST PORT", 12, numberOf("guestPort", "0")},
                                   {"PROTOCOL", 0, textOf("protocol")}},
                                  " rule(s)"};
   return table;

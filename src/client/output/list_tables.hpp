@@ -57,7 +57,7 @@ void printCheckpointTable(const nlohmann::json &rows);
 void printDiskTable(const nlohmann::json &rows);
 // "networks": NAME, UUID, TYPE, MAC, IP ADDRESS with the port-forward rule count.
 void printAdapterTable(const nlohmann::json &rows);
-// "rules": NAME, UUID, HOST PORT, GUEST PORT, PROTOCOL.
+// "rules": NAME, UUID, HOST PORT, GUEST PORT (0 when missing), PROTOCOL.
 void printPortForwardTable(const nlohmann::json &rows);
 // "cds": NAME, UUID, INTERFACE, PATH.
 void printCDTable(const nlohmann::json &rows);
