@@ -24,7 +24,7 @@ def rows(pairs):
     return "\n" + "".join(f"  {label.ljust(width)} : {value}\n" for label, value in pairs) + "\n"
 
 
-@pytest.mark.parametrize("body,out", [
+SNAPSHOT_INFO = [
     (FULL, rows(FULL_ROWS)),
     # A missing "live" reads No; every other missing, empty or "-" value drops its row,
     # and the width follows the rows kept.
@@ -46,17 +46,8 @@ def rows(pairs):
     ("plain text", "plain text\n"),
     ({"result": "error", "message": "No snapshot named x"}, "\u274c No snapshot named x\n"),
     ({"result": "error"}, rows([("Live", "No")])),
-])
-def test_snapshot_info(zemk, server, body, out):
-    server.reply("/vm/snapshot/info", body=body)
-    r = zemk("snapshot", "info", "ubuntu", "daily", *remote(server))
-    assert (r.status, r.stdout, r.stderr) == (0, out, "")
-    [req] = server.requests
-    assert (req.method, req.path, req.query) == (
-        "GET", "/vm/snapshot/info", [("name", "ubuntu"), ("snapshot", "daily")])
-
-
-@pytest.mark.parametrize("body,out", [
+]
+CHECKPOINT_INFO = [
     ({}, "\n\n"),
     ({"name": "c1", "restoreResumes": "Yes"},
      rows([("Name", "c1"), ("Restore resumes", "Yes")])),
@@ -67,14 +58,19 @@ def test_snapshot_info(zemk, server, body, out):
     ({"name": "c1", "notes": "", "live": "-"}, rows([("Name", "c1")])),
     ({"name": "c1", "live": False}, '{"name": "c1", "live": false}\n'),
     ({"result": "error", "message": "gone"}, "\u274c gone\n"),
-])
-def test_checkpoint_info(zemk, server, body, out):
-    server.reply("/vm/checkpoint/info", body=body)
-    r = zemk("checkpoint", "info", "ubuntu", "c1", *remote(server))
+]
+
+
+@pytest.mark.parametrize("group,item,body,out",
+                         [("snapshot", "snapshot", *row) for row in SNAPSHOT_INFO]
+                         + [("checkpoint", "checkpoint", *row) for row in CHECKPOINT_INFO])
+def test_info_views(zemk, server, group, item, body, out):
+    server.reply(f"/vm/{group}/info", body=body)
+    r = zemk(group, "info", "ubuntu", "daily", *remote(server))
     assert (r.status, r.stdout, r.stderr) == (0, out, "")
     [req] = server.requests
     assert (req.method, req.path, req.query) == (
-        "GET", "/vm/checkpoint/info", [("name", "ubuntu"), ("checkpoint", "c1")])
+        "GET", f"/vm/{group}/info", [("name", "ubuntu"), (item, "daily")])
 
 
 @pytest.mark.parametrize("status,body,fmt,out", [
