@@ -135,7 +135,7 @@ TABLE = ("NAME                    DATE                    FAV  LIVE  NOTES\n"
          "2 checkpoint(s)\n")
 
 
-@pytest.mark.parametrize("body,out", [
+CHECKPOINT_LISTS = [
     ({"checkpoints": CHECKPOINTS, "flattenProgress": 0.5},
      TABLE + NOTE + "Flattening checkpoints: 50% done\n"),
     ({"checkpoints": CHECKPOINTS[:1]},
@@ -153,13 +153,7 @@ TABLE = ("NAME                    DATE                    FAV  LIVE  NOTES\n"
                            (None, None), (True, None), ("0.5", None)]],
     ({"result": "error", "message": "Needs macOS 27", "flattenProgress": 0.5},
      "\u274c Needs macOS 27\n"),
-])
-def test_checkpoint_list(zemk, server, body, out):
-    server.reply("/vm/checkpoint/list", body=body)
-    r = zemk("checkpoint", "list", "vm1", *remote(server))
-    assert (r.status, r.stdout, r.stderr) == (0, out, "")
-    [req] = server.requests
-    assert (req.method, req.path, req.query) == ("GET", "/vm/checkpoint/list", [("name", "vm1")])
+]
 
 
 CLONES = [{"name": "a" * 30, "createdDate": "2026-01-05T09:30:00Z"},
@@ -168,7 +162,7 @@ CLONES = [{"name": "a" * 30, "createdDate": "2026-01-05T09:30:00Z"},
           {"createdDate": 5}]
 
 
-@pytest.mark.parametrize("body,out", [
+LINKED_CLONE_LISTS = [
     ({"clones": CLONES},
      "NAME                    CREATED\n"
      f"{'a' * 24}{JAN5}\n"
@@ -180,13 +174,18 @@ CLONES = [{"name": "a" * 30, "createdDate": "2026-01-05T09:30:00Z"},
     ({}, "(none)\n"),
     ({"clones": ["a"]}, "(none)\n"),
     ({"result": "error", "message": "No VM"}, "\u274c No VM\n"),
-])
-def test_linked_clone_list(zemk, server, body, out):
-    server.reply("/vm/linkedclone/list", body=body)
-    r = zemk("linkedclone", "list", "v", *remote(server))
+]
+
+
+@pytest.mark.parametrize("group,body,out",
+                         [("checkpoint", *row) for row in CHECKPOINT_LISTS]
+                         + [("linkedclone", *row) for row in LINKED_CLONE_LISTS])
+def test_table_lists(zemk, server, group, body, out):
+    server.reply(f"/vm/{group}/list", body=body)
+    r = zemk(group, "list", "vm1", *remote(server))
     assert (r.status, r.stdout, r.stderr) == (0, out, "")
     [req] = server.requests
-    assert (req.method, req.path, req.query) == ("GET", "/vm/linkedclone/list", [("name", "v")])
+    assert (req.method, req.path, req.query) == ("GET", f"/vm/{group}/list", [("name", "vm1")])
 
 
 def test_linked_clone_dates_follow_the_local_time_zone(zemk, server):
