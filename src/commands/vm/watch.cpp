@@ -124,13 +124,21 @@ void runWatchLoop(const ResolvedConfig &config, std::int64_t interval) {
   auto running = std::make_shared<Locked<bool>>(true);
   auto stop = [running] { running->withLock([](bool &on) { on = false; }); };
   auto isRunning = [&running] { return running->withLock([](bool &on) { return on; }); };
+  // Ctrl+C also ends a fetch in flight at once, whatever the server is doing.
+  auto fetch = std::make_shared<http::Cancellation>();
 
-  CLIInterruptHandler onInterrupt(stop);
+  CLIInterruptHandler onInterrupt([stop, fetch] {
+    stop();
+    fetch->cancel();
+  });
   WatchKeyReader keys;
   BrokenPipeIgnored brokenPipe;
   WatchScreen screen;
   while (isRunning() && !outputGone()) {
-    if (auto entries = fetchWatchEntries(config))
+    auto entries = fetchWatchEntries(config, fetch);
+    if (!isRunning())
+      break;
+    if (entries)
       renderWatchFrame(*entries, interval);
     else
       writeOut("\x1b[H\x1b[2K❌ Could not reach Halvora API\n");
