@@ -1,6 +1,6 @@
-"""Replies a broken or hostile server may send: endless bodies, numbers no reader can
-hold, control bytes meant for the terminal. Each command ends in bounded time with its
-own failure form, and nothing that a pipe sees changes."""
+"""Replies a broken or hostile server may send: bodies that inflate without end, control
+bytes meant for the terminal. Each command ends in bounded time with its own failure
+form, and nothing that a pipe sees changes."""
 
 import os
 import select
@@ -16,14 +16,6 @@ from fakeserver import gzip_bomb
 # Well past the most an answer may hold once decoded.
 BOMB = 300 << 20
 TOO_LARGE = "The response is too large."
-
-
-@pytest.fixture
-def workdir(tmp_path, monkeypatch):
-    d = tmp_path / "work"
-    d.mkdir()
-    monkeypatch.chdir(d)
-    return d
 
 
 @pytest.mark.parametrize("words,path,stdout", [
