@@ -28,7 +28,10 @@ def test_group_alone_lists_its_subcommands_in_order_without_examples(zemk):
     r = zemk("config")
     assert (r.status, r.stderr) == (0, "")
     assert r.stdout.startswith("OVERVIEW: Configure VM settings.\n")
-    assert subcommand_names(r.stdout) == ["info", "general", "cpu", "display"]
+    assert subcommand_names(r.stdout) == [
+        "info", "general", "cpu", "display", "sound", "camera", "input", "startup", "ha",
+        "security", "provisioning", "schedule", "auto-snapshot", "rosetta", "restore-image",
+        "boot-disk", "webhook", "ssh"]
     assert "EXAMPLES:" not in r.stdout
 
 
