@@ -311,12 +311,15 @@ std::optional<std::string> readKeyFile(const std::string &path, std::string &rea
     return std::nullopt;
   };
   auto failErrno = [&] { return fail(std::error_code(errno, std::generic_category()).message()); };
-  // Non-blocking: opening a FIFO that has no writer must not wait for one.
+  // A FIFO or a device is refused before it is opened: opening one can wait or act.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+    return fail("Not a regular file");
+  // Non-blocking all the same: the path may have been replaced since.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0)
     return failErrno();
   FileCloser closer{fd};
-  struct stat info {};
   if (::fstat(fd, &info) != 0)
     return failErrno();
   if (S_ISDIR(info.st_mode))

@@ -150,6 +150,17 @@ def test_the_connection_comes_before_the_options(zemk, args):
     assert (r.status, r.stdout, r.stderr) == (1, "", LOCAL_MODE)
 
 
+@pytest.mark.parametrize("args", [
+    ["ha", "vm1", "--reset"], ["ha", "vm1", "--policy", "always", "--reset"],
+    ["security", "vm1", "--clipboard", "on"], ["ssh", "vm1", "--password", "p"],
+    ["provisioning", "vm1", "--password", "p"], ["webhook", "vm1", "--list"],
+    ["webhook", "vm1", "--clear"]])
+def test_url_that_cannot_be_built_is_a_usage_error(zemk, args):
+    r = zemk("config", *args, "--server", "127.0.0.1", "--port=-1", "--token", TOKEN)
+    assert (r.status, r.stdout) == (64, "")
+    assert r.stderr.startswith("Error: Failed to construct API URL\n")
+
+
 @pytest.mark.parametrize("args,fragment", [
     (["boot-disk", "vm1"], "--device"),
     (["startup", "vm1", "--startup-delay", "soon"], "--startup-delay"),
