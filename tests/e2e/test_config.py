@@ -90,7 +90,11 @@ def test_subcommand_help_examples(zemk, path, examples):
         "--directx12 <true|false>", "Windows: DirectX 12 on D3DMetal, with 3D acceleration"]),
 ])
 def test_subcommand_help_texts_in_declaration_order(zemk, path, expected):
-    r = zemk(*path, "--help", env={"COLUMNS": "300"})
+    assert_help_shows_in_order(zemk(*path, "--help", env={"COLUMNS": "300"}), expected)
+
+
+def assert_help_shows_in_order(r, expected):
+    """The overview first, then each piece of the declarations in the order given."""
     assert r.status == 0
     overview, rest = expected[0], expected[1:]
     assert r.stdout.startswith(overview + "\n")

@@ -11,6 +11,7 @@ import pytest
 from cryptography.hazmat.primitives.ciphers.aead import AESGCM
 
 from conftest import TOKEN, remote
+from test_config import assert_help_shows_in_order, subcommand_names
 
 LOCAL_MODE = ("❌ Local mode is only supported on macOS. "
               "Pass --server and --token to connect remotely.\n")
@@ -435,7 +436,6 @@ def test_webhook_clear_does_not_need_the_stored_list(zemk, server, reply):
 # ---- help ------------------------------------------------------------------------------------
 
 def test_group_lists_the_sections_in_order(zemk):
-    from test_config import subcommand_names
     assert subcommand_names(zemk("config").stdout)[:18] == [
         "info", "general", "cpu", "display", "sound", "camera", "input", "startup", "ha",
         "security", "provisioning", "schedule", "auto-snapshot", "rosetta", "restore-image",
@@ -518,11 +518,4 @@ def test_section_help_examples(zemk, path, examples):
                  "List current webhook URLs"]),
 ])
 def test_section_help_texts(zemk, path, expected):
-    r = zemk("config", path, "--help", env={"COLUMNS": "400"})
-    assert r.status == 0
-    overview, rest = expected[0], expected[1:]
-    assert r.stdout.startswith(overview + "\n")
-    body = r.stdout.split("\nARGUMENTS:\n", 1)[1]
-    positions = [body.find(piece) for piece in rest]
-    assert -1 not in positions, [p for p, at in zip(rest, positions) if at == -1]
-    assert positions == sorted(positions)
+    assert_help_shows_in_order(zemk("config", path, "--help", env={"COLUMNS": "400"}), expected)
