@@ -1,8 +1,15 @@
 #include "commands/server/groups.hpp"
 
+#include "commands/server/images.hpp"
+
 const cli::CommandConfig &Images::configuration() {
-  static const cli::CommandConfig c =
-      cli::groupConfig("images", "Manage ISO and IPSW images in the Halvora directory.");
+  static const cli::CommandConfig c = [] {
+    cli::CommandConfig c =
+        cli::groupConfig("images", "Manage ISO and IPSW images in the Halvora directory.",
+                         imagesSubcommands(), "list");
+    c.examples = {"images browse", "images get ubuntu"};
+    return c;
+  }();
   return c;
 }
 
