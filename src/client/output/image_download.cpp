@@ -41,14 +41,6 @@ void write(std::string_view text) {
   std::fflush(stdout);
 }
 
-// A number of bytes: a fraction is cut off; out of range or another type is 0.
-int64_t byteCount(const Value &object, std::string_view key) {
-  const Value *v = json::member(object, key);
-  if (v != nullptr && v->is_number_float())
-    return text::truncateToInt64(v->get<double>()).value_or(0);
-  return fields::wholeNumber(v).value_or(0);
-}
-
 double number(const Value &object, std::string_view key) {
   return json::extractNumber(json::member(object, key)).value_or(0);
 }
@@ -139,8 +131,8 @@ std::optional<DownloadEntry> findDownload(std::string_view body, std::string_vie
     DownloadEntry entry;
     entry.status = fields::textOr(download, "status", entry.status);
     entry.progress = number(download, "progress");
-    entry.bytesDownloaded = byteCount(download, "bytesDownloaded");
-    entry.totalBytes = byteCount(download, "totalBytes");
+    entry.bytesDownloaded = fields::truncatedWholeNumber(download, "bytesDownloaded").value_or(0);
+    entry.totalBytes = fields::truncatedWholeNumber(download, "totalBytes").value_or(0);
     entry.speedBytesPerSec = number(download, "speedBytesPerSec");
     entry.error = fields::textOr(download, "error", entry.error);
     return entry;
@@ -225,6 +217,8 @@ void followImageDownload(const std::string &startURL, const std::string &token,
         return;
       } else if (entry->status == "error") {
         write(reset + "❌ Download failed: " + entry->error + "\n");
+        // Still holding the output lock: a Ctrl+C action waiting for it must
+        // not go on into a cancel request while the process is torn down.
         exitOffMainThread(1);
       } else if (entry->status == "cancelled") {
         write(reset + "⚠️  Download was cancelled.\n");

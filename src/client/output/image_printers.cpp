@@ -43,14 +43,6 @@ void printCatalogRows(const Value &catalog, std::string_view key, std::string_vi
   }
 }
 
-// A whole number of bytes; a fraction is cut off, anything else counts as 0.
-int64_t byteCount(const Value &object, std::string_view key) {
-  const Value *v = json::member(object, key);
-  if (v != nullptr && v->is_number_float())
-    return text::truncateToInt64(v->get<double>()).value_or(0);
-  return fields::wholeNumber(v).value_or(0);
-}
-
 std::string percentText(double fraction) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.0f%%", fraction * 100);
@@ -91,8 +83,8 @@ void printUntrackedImages(const http::Reply &reply, std::string_view format) {
   printLine("\nUntracked files (not in the catalog, not attached to any VM/snapshot/template):\n");
   for (const Value &file : *files)
     printLine("  " + fields::textOr(file, "file", "") + "  (" +
-              formatFileSize(byteCount(file, "fileSize")) + ", modified " +
-              fields::textOr(file, "modifiedDate", "") + ")");
+              formatFileSize(fields::truncatedWholeNumber(file, "fileSize").value_or(0)) +
+              ", modified " + fields::textOr(file, "modifiedDate", "") + ")");
   printLine("");
 }
 
