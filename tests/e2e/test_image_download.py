@@ -73,6 +73,14 @@ def test_a_download_is_followed_to_the_end_with_polls_a_second_apart(zemk, serve
                speedBytesPerSec=5), download("done")],
      RESET + "ubuntu.iso  100% [====================]  10 B / 10 B  5 B/s"
      + RESET + "✅ ubuntu.iso — Complete\n", 0),
+    # Values far outside what a download can be: clamped or left out, never a crash.
+    ([download(progress=1.7e308, totalBytes=10, bytesDownloaded=-2**63,
+               speedBytesPerSec=1.7e308), download("done", totalBytes=2**64)],
+     RESET + "ubuntu.iso  9223372036854775807% [" + "=" * 200 + "]  -9223372036854775808 B / 10 B"
+     + RESET + "✅ ubuntu.iso — Complete\n", 0),
+    ([download(progress=-1e300, totalBytes=1e300, speedBytesPerSec=1e-300), download("done")],
+     RESET + "ubuntu.iso  downloading...  ... / ?  0 B/s" + RESET + "✅ ubuntu.iso — Complete\n",
+     0),
 ])
 def test_poll_answers(zemk, server, polls, tail, status):
     script(server, START, polls)

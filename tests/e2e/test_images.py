@@ -1,5 +1,7 @@
 """`images` and `images untracked`: the requests, the listings and the catalog table."""
 
+import re
+
 import pytest
 
 from conftest import TOKEN, remote
@@ -127,6 +129,17 @@ def test_listings(zemk, server, args, path, status, body, out):
     server.reply(path, status=status, body=body)
     r = zemk("images", *args, *remote(server))
     assert (r.status, r.stdout, r.stderr) == (0, out, "")
+
+
+@pytest.mark.parametrize("progress,shown", [(b"1e306", r"1\d{308}"), (b"1.7e308", "inf"),
+                                            (b"-0.004", "-0"), (b"true", "0")])
+def test_download_status_shows_any_progress_it_is_sent(zemk, server, progress, shown):
+    server.reply("/vm/images/status",
+                 body=b'{"downloads":[{"file":"a","status":"resolving","progress":%s}]}' % progress)
+    r = zemk("images", "status", *remote(server))
+    assert r.status == 0
+    assert re.fullmatch(r"\nActive downloads:\n\n  a  \[resolving\]  " + shown + "%\n"
+                        + re.escape(STATUS_TAIL), r.stdout)
 
 
 HEADER = "TYPE   ALIAS                 NAME                        FILE" + " " * 34 + "STATUS"

@@ -43,8 +43,9 @@ void printCatalogRows(const Value &catalog, std::string_view key, std::string_vi
   }
 }
 
+// "%.0f" of the percentage: a huge fraction writes all of its 300-odd digits.
 std::string percentText(double fraction) {
-  char buffer[64];
+  char buffer[400];
   std::snprintf(buffer, sizeof buffer, "%.0f%%", fraction * 100);
   return buffer;
 }
