@@ -24,18 +24,24 @@ void printNames(const Value &object, std::string_view key) {
     printLine("  " + name.get<std::string>());
 }
 
-// The catalog columns: type, alias, name, file; the status column is not padded.
-constexpr std::array<size_t, 4> kCatalogWidths = {7, 22, 28, 38};
+// The padded catalog columns type, alias, name and file; the status column
+// that follows them is not padded.
+std::string catalogCells(const std::array<std::string, 4> &cells) {
+  constexpr std::array<size_t, 4> widths = {7, 22, 28, 38};
+  std::string out;
+  for (size_t i = 0; i < cells.size(); ++i)
+    out += padCatalogCell(cells[i], widths[i]);
+  return out;
+}
 
 void printCatalogRows(const Value &catalog, std::string_view key, std::string_view typeLabel) {
   const Value *entries = fields::arrayOf(catalog, key, fields::isObject);
   if (entries == nullptr)
     return;
   for (const Value &entry : *entries) {
-    std::string row = padCatalogCell(typeLabel, kCatalogWidths[0]);
-    row += padCatalogCell(fields::textOr(entry, "alias", ""), kCatalogWidths[1]);
-    row += padCatalogCell(fields::textOr(entry, "name", ""), kCatalogWidths[2]);
-    row += padCatalogCell(fields::textOr(entry, "file", ""), kCatalogWidths[3]);
+    std::string row =
+        catalogCells({std::string(typeLabel), fields::textOr(entry, "alias", ""),
+                      fields::textOr(entry, "name", ""), fields::textOr(entry, "file", "")});
     row += fields::isTrue(entry, "downloaded") ? "✓ Downloaded" : "Not Downloaded";
     if (fields::isTrue(entry, "custom"))
       row += " [custom]";
@@ -97,10 +103,7 @@ void printImageCatalog(const http::Reply &reply, std::string_view format) {
   auto object = listingObject(reply, format);
   if (!object)
     return;
-  std::string header = padCatalogCell("TYPE", kCatalogWidths[0]) +
-                       padCatalogCell("ALIAS", kCatalogWidths[1]) +
-                       padCatalogCell("NAME", kCatalogWidths[2]) +
-                       padCatalogCell("FILE", kCatalogWidths[3]) + "STATUS";
+  const std::string header = catalogCells({"TYPE", "ALIAS", "NAME", "FILE"}) + "STATUS";
   printLine("\n" + header);
   std::string rule;
   for (size_t i = text::graphemeCount(header); i > 0; --i)
