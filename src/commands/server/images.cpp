@@ -5,32 +5,13 @@
 
 #include "cli/options.hpp"
 #include "client/net/performers.hpp"
-#include "client/net/token_scope.hpp"
 #include "client/output/image_download.hpp"
 #include "client/output/image_printers.hpp"
+#include "commands/server/request.hpp"
 
 namespace {
 
-struct ImagesRequest {
-  ResolvedConfig config;
-  std::string url;
-};
-
-// The connection, the token's images permission, then the URL (a URL that
-// cannot be built is a validation error).
-ImagesRequest imagesRequest(const RemoteOptions &remote, std::string_view path,
-                            const url::Query &query = {}) {
-  ResolvedConfig config = resolveConnection(remote);
-  requireExtendedPermission("images", config);
-  std::string url = apiURLOrThrow(config, path, query);
-  return {std::move(config), std::move(url)};
-}
-
-void sendImagesAction(const RemoteOptions &remote, std::string_view path,
-                      const url::Query &query = {}) {
-  ImagesRequest request = imagesRequest(remote, path, query);
-  sendActionRequest(request.url, request.config.token);
-}
+constexpr std::string_view kImages = "images";
 
 using Launcher = void (*)(const std::string &url, const std::string &token,
                           std::string_view format);
@@ -87,7 +68,7 @@ const cli::CommandConfig &imageViewConfiguration(ImageView view) {
 
 void runImageView(ImageView view, const RemoteOptions &remote, const OutputOptions &output) {
   const ImageViewRow &row = imageViewTable()[static_cast<size_t>(view)];
-  ImagesRequest request = imagesRequest(remote, row.path);
+  ScopedRequest request = scopedRequest(kImages, remote, row.path);
   row.launcher(request.url, request.config.token, output.format);
 }
 
@@ -108,7 +89,7 @@ void ImagesGet::declare(cli::Options &o) {
 }
 
 void ImagesGet::run() {
-  ImagesRequest request = imagesRequest(remote, "/vm/images/get", {{"q", query}});
+  ScopedRequest request = scopedRequest(kImages, remote, "/vm/images/get", {{"q", query}});
   followImageDownload(request.url, request.config.token, request.config);
 }
 
@@ -132,7 +113,7 @@ void ImagesAdd::declare(cli::Options &o) {
 void ImagesAdd::run() {
   url::Query items = {{"name", name}, {"url", url}, {"type", type}};
   url::addIfGiven(items, "file", file);
-  sendImagesAction(remote, "/vm/images/add", items);
+  sendScopedAction(kImages, remote, "/vm/images/add", items);
 }
 
 const cli::CommandConfig &ImagesRemove::configuration() {
@@ -153,7 +134,7 @@ void ImagesRemove::run() {
   url::Query items = {{"q", query}};
   if (deleteFile)
     items.push_back({"deleteFile", "1"});
-  sendImagesAction(remote, "/vm/images/remove", items);
+  sendScopedAction(kImages, remote, "/vm/images/remove", items);
 }
 
 const cli::CommandConfig &ImagesCancel::configuration() {
@@ -170,10 +151,10 @@ void ImagesCancel::declare(cli::Options &o) {
 
 void ImagesCancel::run() {
   if (query) {
-    sendImagesAction(remote, "/vm/images/cancel", {{"q", *query}});
+    sendScopedAction(kImages, remote, "/vm/images/cancel", {{"q", *query}});
     return;
   }
-  ImagesRequest request = imagesRequest(remote, "/vm/images/status");
+  ScopedRequest request = scopedRequest(kImages, remote, "/vm/images/status");
   showDownloadStatus(request.url, request.config.token, "text");
 }
 
@@ -189,7 +170,7 @@ void ImagesDelete::declare(cli::Options &o) {
              "Alias or name of the image to delete (e.g. ubuntu, sequoia, \"Ubuntu 26.04 LTS\")");
 }
 
-void ImagesDelete::run() { sendImagesAction(remote, "/vm/images/delete", {{"q", query}}); }
+void ImagesDelete::run() { sendScopedAction(kImages, remote, "/vm/images/delete", {{"q", query}}); }
 
 const cli::CommandConfig &ImagesUntracked::configuration() {
   static const cli::CommandConfig c = cli::groupConfig(
@@ -215,7 +196,7 @@ void ImagesUntrackedDelete::declare(cli::Options &o) {
 }
 
 void ImagesUntrackedDelete::run() {
-  sendImagesAction(remote, "/vm/images/untracked/delete", {{"file", file}});
+  sendScopedAction(kImages, remote, "/vm/images/untracked/delete", {{"file", file}});
 }
 
 const cli::CommandConfig &ImagesUntrackedDeleteAll::configuration() {
@@ -226,4 +207,6 @@ const cli::CommandConfig &ImagesUntrackedDeleteAll::configuration() {
 
 void ImagesUntrackedDeleteAll::declare(cli::Options &o) { remote.declare(o); }
 
-void ImagesUntrackedDeleteAll::run() { sendImagesAction(remote, "/vm/images/untracked/deleteAll"); }
+void ImagesUntrackedDeleteAll::run() {
+  sendScopedAction(kImages, remote, "/vm/images/untracked/deleteAll");
+}
