@@ -11,11 +11,30 @@ namespace {
 // template command is VM-only.
 const std::vector<CommandTwin> &configCommands() {
   static const std::vector<CommandTwin> twins = {
-      twin<ConfigInfo, TemplateConfigInfo>(), twin<ConfigGeneral, TemplateConfigGeneral>(),
-      twin<ConfigCpu, TemplateConfigCpu>(),   twin<ConfigDisplay, TemplateConfigDisplay>(),
-      twin<ConfigDisk, TemplateConfigDisk>(), twin<ConfigNetwork, TemplateConfigNetwork>(),
-      twin<ConfigCd, TemplateConfigCd>(),     twin<ConfigSerial, TemplateConfigSerial>(),
-      twin<ConfigNbd, TemplateConfigNbd>(),   twin<ConfigUsb, TemplateConfigUsb>(),
+      twin<ConfigInfo, TemplateConfigInfo>(),
+      twin<ConfigGeneral, TemplateConfigGeneral>(),
+      twin<ConfigCpu, TemplateConfigCpu>(),
+      twin<ConfigDisplay, TemplateConfigDisplay>(),
+      twin<ConfigSound, TemplateConfigSound>(),
+      twin<ConfigCamera, TemplateConfigCamera>(),
+      twin<ConfigInput, TemplateConfigInput>(),
+      twin<ConfigStartup, TemplateConfigStartup>(),
+      twin<ConfigHA>(),
+      twin<ConfigSecurity, TemplateConfigSecurity>(),
+      twin<ConfigProvisioning>(),
+      twin<ConfigSchedule, TemplateConfigSchedule>(),
+      twin<ConfigAutoSnapshot, TemplateConfigAutoSnapshot>(),
+      twin<ConfigRosetta, TemplateConfigRosetta>(),
+      twin<ConfigRestoreImage, TemplateConfigRestoreImage>(),
+      twin<ConfigBootDisk, TemplateConfigBootDisk>(),
+      twin<ConfigWebhook, TemplateConfigWebhook>(),
+      twin<ConfigSsh>(),
+      twin<ConfigDisk, TemplateConfigDisk>(),
+      twin<ConfigNetwork, TemplateConfigNetwork>(),
+      twin<ConfigCd, TemplateConfigCd>(),
+      twin<ConfigSerial, TemplateConfigSerial>(),
+      twin<ConfigNbd, TemplateConfigNbd>(),
+      twin<ConfigUsb, TemplateConfigUsb>(),
   };
   return twins;
 }
