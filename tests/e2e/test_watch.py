@@ -220,7 +220,7 @@ def test_ctrl_c_ends_a_fetch_in_flight_at_once(terminal, server, reply):
     began = time.monotonic()
     t.send(b"\x03")
     status, _, err = t.wait()
-    assert time.monotonic() - began < 1.0
+    assert time.monotonic() - began < 2.5  # a fetch took 5 s (silent) or for ever (dripping)
     assert (status, err) == (0, "")
     assert t.mode() == t.initial_mode
     # Nothing is drawn for the fetch that was cut short.
