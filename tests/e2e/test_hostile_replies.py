@@ -67,6 +67,14 @@ SINKS = {
     "validation error": (["resources", "vm1"],
                          {"/vm/resources": {"result": "error", "message": EVIL}}, "err"),
     "shell message": (["shell"], {"/vm/resources": {"result": "error", "message": EVIL}}, "out"),
+    "download rows": (["images", "status"], {
+        "/api/token-info": (404, ""),
+        "/vm/images/status": {"downloads": [{"file": EVIL, "status": "downloading"}]}}, "out"),
+    "download follower": (["images", "get", "x"], {
+        "/api/token-info": (404, ""),
+        "/vm/images/get": {"result": "success", "file": "f"},
+        "/vm/images/status": {"downloads": [{"file": "f", "status": "error", "error": EVIL}]}},
+        "out"),
 }
 
 
