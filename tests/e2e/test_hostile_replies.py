@@ -58,6 +58,19 @@ SINKS = {
     "validation error": (["resources", "vm1"],
                          {"/vm/resources": {"result": "error", "message": EVIL}}, "err"),
     "shell message": (["shell"], {"/vm/resources": {"result": "error", "message": EVIL}}, "out"),
+    "image catalog": (["images", "browse"], {"/vm/images/browse": {"linux": [{"name": EVIL}]}},
+                      "out"),
+    "download status": (["images", "status"],
+                        {"/vm/images/status": {"downloads": [{"file": EVIL,
+                                                              "status": "resolving"}]}}, "out"),
+    "download file name": (["images", "get", "x"],
+                           {"/vm/images/get": {"file": EVIL},
+                            "/vm/images/status": {"downloads": [{"file": EVIL,
+                                                                 "status": "done"}]}}, "out"),
+    "download failure": (["images", "get", "x"],
+                         {"/vm/images/get": {"file": "f"},
+                          "/vm/images/status": {"downloads": [{"file": "f", "status": "error",
+                                                               "error": EVIL}]}}, "out"),
 }
 
 
