@@ -415,6 +415,12 @@ def test_template_groups_alone_show_their_help(zemk, group, abstract, names):
     assert subcommand_names(r.stdout) == names
 
 
-def test_template_config_lists_the_device_groups_last(zemk):
+def test_template_config_lists_its_twenty_one_subcommands(zemk):
+    # No ha, provisioning or ssh for templates; the rest in the order of `config`.
     r = zemk("template", "config")
-    assert subcommand_names(r.stdout)[-6:] == ["disk", "network", "cd", "serial", "nbd", "usb"]
+    assert (r.status, r.stderr) == (0, "")
+    assert r.stdout.startswith("OVERVIEW: Configure template settings.\n")
+    assert subcommand_names(r.stdout) == [
+        "info", "general", "cpu", "display", "sound", "camera", "input", "startup", "security",
+        "schedule", "auto-snapshot", "rosetta", "restore-image", "boot-disk", "webhook", "disk",
+        "network", "cd", "serial", "nbd", "usb"]

@@ -183,13 +183,12 @@ void followImageDownload(const std::string &startURL, const std::string &token,
   if (started.alreadyDone || started.fileName.empty())
     return;
   const std::string &fileName = started.fileName;
+  const std::string shownName = terminal::forTerminal(fileName, STDOUT_FILENO);
   auto statusURL = buildAPIURL(config, "/vm/images/status");
   if (!statusURL)
     return;
   auto cancelURL = buildAPIURL(config, "/vm/images/cancel", {{"q", fileName}});
 
-  // The server's texts as they may reach a terminal.
-  const std::string shownName = terminal::forTerminal(fileName, STDOUT_FILENO);
   auto output = std::make_shared<FollowerOutput>();
   CLIInterruptHandler onInterrupt([output, cancelURL, token] {
     // Held until the process ends: nothing the follower prints comes after.
