@@ -19,6 +19,17 @@ const cli::CommandConfig &Config::configuration() {
   return c;
 }
 
+const cli::CommandConfig &TemplateConfig::configuration() {
+  static const cli::CommandConfig c = cli::groupConfig("config", "Configure template settings.",
+                                                       {
+                                                           cli::spec<TemplateConfigInfo>(),
+                                                           cli::spec<TemplateConfigGeneral>(),
+                                                           cli::spec<TemplateConfigCpu>(),
+                                                           cli::spec<TemplateConfigDisplay>(),
+                                                       });
+  return c;
+}
+
 template <Target T> const cli::CommandConfig &ConfigInfoCommand<T>::configuration() {
   static const cli::CommandConfig c = [] {
     std::string prefix = T == Target::VM ? "config info " : "template config info ";

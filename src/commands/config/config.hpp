@@ -12,6 +12,11 @@ struct Config : cli::Command {
   static const cli::CommandConfig &configuration();
 };
 
+// `template config`: the same sections for a template.
+struct TemplateConfig : cli::Command {
+  static const cli::CommandConfig &configuration();
+};
+
 // `config info <section> <name>` and `template config info <section> <name>`.
 template <Target T> struct ConfigInfoCommand : cli::Command {
   static const cli::CommandConfig &configuration();
