@@ -12,6 +12,20 @@ const cli::CommandConfig &Config::configuration() {
                                                 cli::spec<ConfigGeneral>(),
                                                 cli::spec<ConfigCpu>(),
                                                 cli::spec<ConfigDisplay>(),
+                                                cli::spec<ConfigSound>(),
+                                                cli::spec<ConfigCamera>(),
+                                                cli::spec<ConfigInput>(),
+                                                cli::spec<ConfigStartup>(),
+                                                cli::spec<ConfigHA>(),
+                                                cli::spec<ConfigSecurity>(),
+                                                cli::spec<ConfigProvisioning>(),
+                                                cli::spec<ConfigSchedule>(),
+                                                cli::spec<ConfigAutoSnapshot>(),
+                                                cli::spec<ConfigRosetta>(),
+                                                cli::spec<ConfigRestoreImage>(),
+                                                cli::spec<ConfigBootDisk>(),
+                                                cli::spec<ConfigWebhook>(),
+                                                cli::spec<ConfigSsh>(),
                                             });
     c.examples = {"config info startup ubuntu", "config cpu ubuntu --cpu 4 --memory 8192"};
     return c;
