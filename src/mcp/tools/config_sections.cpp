@@ -1,5 +1,7 @@
 #include "mcp/tools/config_sections.hpp"
 
+#include "mcp/results.hpp"
+
 namespace mcp {
 
 namespace {
@@ -409,6 +411,39 @@ const std::vector<MCPConfigSection> &configSections() {
        {"sshUsername", "sshPort", "sshAuthType", "sshHasPassword", "sshHasPrivateKey"}},
   };
   return table;
+}
+
+const MCPConfigSection *findConfigSection(std::string_view name) {
+  for (const MCPConfigSection &s : configSections())
+    if (s.name == name)
+      return &s;
+  return nullptr;
+}
+
+MCPToolResult renderSettingsSchema(const MCPCall &call) {
+  static constexpr const char *typeWords[] = {"string",  "integer", "number",
+                                              "boolean", "array",   "object"};
+  Value sections = Value::object();
+  for (const MCPConfigSection &row : configSections()) {
+    Value settings = Value::object();
+    for (const MCPParam &s : row.settings) {
+      if (s.secret && !call.policy.allowSecrets)
+        continue;
+      Value entry{{"type", typeWords[static_cast<size_t>(s.type)]}, {"description", s.description}};
+      if (s.enumValues)
+        entry["enum"] = *s.enumValues;
+      if (s.minimum)
+        entry["minimum"] = *s.minimum;
+      if (s.maximum)
+        entry["maximum"] = *s.maximum;
+      if (row.vmOnlyKeys.count(s.name))
+        entry["vmOnly"] = true;
+      settings[s.name] = std::move(entry);
+    }
+    sections[row.name] =
+        Value{{"summary", row.summary}, {"vmOnly", row.vmOnly}, {"settings", std::move(settings)}};
+  }
+  return makeJSONResult(Value{{"sections", std::move(sections)}}, false);
 }
 
 } // namespace mcp
