@@ -559,11 +559,23 @@ def test_webhook_edit_after_a_failed_read_writes_nothing(zemk, server, status, b
     assert text_of(result) == message and result["isError"] is True
 
 
-def test_webhooks_list(zemk, server):
-    server.reply("/vm/full-config", body={"webhookUrls": ["https://h/a"], "other": 1})
+@pytest.mark.parametrize("body,urls", [
+    ({"webhookUrls": ["https://h/a"], "other": 1}, ["https://h/a"]),
+    ({"webhookUrls": "https://h/a"}, []),
+    (b"OK", []),
+])
+def test_webhooks_list(zemk, server, body, urls):
+    server.reply("/vm/full-config", body=body)
     result, _ = session(zemk, server, "vm_config_get", {"action": "webhooks", "vm": "dev"})
-    assert result["structuredContent"] == {"target": "dev", "webhookUrls": ["https://h/a"]}
-    assert result["content"][0]["text"] == '{"target":"dev","webhookUrls":["https://h/a"]}'
+    assert result["structuredContent"] == {"target": "dev", "webhookUrls": urls}
+    assert result["content"][0]["text"] == json.dumps(
+        {"target": "dev", "webhookUrls": urls}, separators=(",", ":"))
+
+
+def test_webhooks_list_of_a_missing_vm(zemk, server):
+    server.reply("/vm/full-config", status=404, body={"result": "error", "message": "No VM."})
+    result, _ = session(zemk, server, "vm_config_get", {"action": "webhooks", "vm": "dev"})
+    assert result == {"content": [{"type": "text", "text": "No VM."}], "isError": True}
 
 
 # ---- server settings --------------------------------------------------------------------

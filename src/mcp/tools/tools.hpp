@@ -113,8 +113,9 @@ url::Query buildVMItemQueryItems(const MCPArgs &args, const std::string &key);
 
 // The target's full configuration: "/vm/template/full-config" or "/vm/full-config".
 std::string fullConfigPath(const VMOrTemplate &target);
-// The target's webhook URLs, empty when it has none; nothing when its "webhookUrls" is not a
-// list of texts. Throws MCPToolError when the configuration cannot be read.
+// The target's webhook URLs, empty when it has none; nothing when a successful answer holds
+// no configuration object or its "webhookUrls" is not a list of texts. Throws MCPToolError
+// when the server refuses the read.
 std::optional<std::vector<std::string>> readWebhookURLs(const MCPCall &call,
                                                         const VMOrTemplate &target);
 

@@ -33,9 +33,8 @@ std::optional<std::vector<std::string>> readWebhookURLs(const MCPCall &call,
         throw MCPToolError(message->get<std::string>());
     throw unreadable(target);
   }
-  // A successful answer that is no configuration: writing back would lose the list.
   if (!isObject)
-    throw unreadable(target);
+    return std::nullopt;
   return webhookURLsOf(*parsed);
 }
 
@@ -45,7 +44,8 @@ MCPRun webhookEditRun(WebhookEdit edit) {
     const std::optional<std::vector<std::string>> stored = readWebhookURLs(call, target);
     std::vector<std::string> urls;
     if (edit != WebhookEdit::clear) {
-      // A list of another shape cannot be rebuilt without losing its entries.
+      // Without the stored list (a successful answer that is no configuration, or a list of
+      // another shape) the written list would lose its entries.
       if (!stored)
         throw unreadable(target);
       const std::string url = call.args.requireString("url");
