@@ -136,7 +136,8 @@ MCPToolResult captureScreenshot(const MCPCall &call) {
     return answer(first);
   const http::Reply web = sendToolGET(call, "/vm/webtoken", {{"name", vm}});
   if (auto v = json::parseJSONLine(web.body.value_or("")))
-    if (const Value *t = json::member(*v, "token"); t && t->is_string() && !t->empty()) {
+    if (const Value *t = json::member(*v, "token");
+        t && t->is_string() && !t->get_ref<const std::string &>().empty()) {
       items.push_back({"token", t->get<std::string>()});
       return answer(sendToolGET(call, "/vm/screenshot", items));
     }
