@@ -12,25 +12,18 @@ import os
 import pytest
 from cryptography.hazmat.primitives.ciphers.aead import AESGCM
 
-from conftest import TOKEN, remote
+from conftest import TOKEN
+from test_mcp import call, mcp, rpc
 
 OK = {"result": "success", "message": "Done"}
 FULL = ("--mode", "full")
 
 
 def session(zemk, server, tool, arguments, *options):
-    """One tools/call through `zemk mcp`: the call's result, the run's stderr and status."""
-    lines = [
-        {"jsonrpc": "2.0", "id": 1, "method": "initialize",
-         "params": {"protocolVersion": "2025-06-18"}},
-        {"jsonrpc": "2.0", "id": 2, "method": "tools/call",
-         "params": {"name": tool, "arguments": arguments}},
-    ]
-    r = zemk("mcp", *remote(server), *options,
-             input="".join(json.dumps(line) + "\n" for line in lines))
-    replies = {m["id"]: m for m in map(json.loads, r.stdout.splitlines())}
+    """One tools/call through `zemk mcp`: the call's result and the run's stderr."""
+    r, replies = mcp(zemk, server, [call(1, tool, arguments)], *options)
     assert r.status == 0, r.stderr
-    return replies[2]["result"], r.stderr
+    return replies[0]["result"], r.stderr
 
 
 def text_of(result):
@@ -319,9 +312,8 @@ def test_refused_before_any_request(zemk, server, options, tool, arguments, mess
 
 def test_destructive_tool_is_listed_only_when_allowed(zemk, server):
     def listed(*options):
-        line = json.dumps({"jsonrpc": "2.0", "id": 1, "method": "tools/list"}) + "\n"
-        r = zemk("mcp", *remote(server), *options, input=line)
-        return [t["name"] for t in json.loads(r.stdout)["result"]["tools"]]
+        _, replies = mcp(zemk, server, [rpc(1, "tools/list")], *options)
+        return [t["name"] for t in replies[0]["result"]["tools"]]
 
     assert "destructive_action" not in listed(*FULL)
     assert "destructive_action" in listed(*FULL, "--allow-destructive")
