@@ -97,6 +97,14 @@ void printListResponse(const http::Reply &reply, std::string_view format, std::s
     afterRows(*body);
 }
 
+void showListResponse(const std::string &url, const std::string &token, std::string_view format,
+                      std::string_view key, const RowPrinter &printRows,
+                      const AfterRowsHook &afterRows) {
+  performGET(url, token, [&](const http::Reply &reply) {
+    printListResponse(reply, format, key, printRows, afterRows);
+  });
+}
+
 void editWebhookURLs(std::string_view targetKey, const std::string &target,
                      const ResolvedConfig &config, const std::optional<std::string> &add,
                      const std::optional<std::string> &remove, bool clear, bool list) {

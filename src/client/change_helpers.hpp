@@ -48,6 +48,12 @@ using AfterRowsHook = std::function<void(const nlohmann::json &reply)>;
 void printListResponse(const http::Reply &reply, std::string_view format, std::string_view key,
                        const RowPrinter &printRows, const AfterRowsHook &afterRows = {});
 
+// GET `url` (the list request of a device, checkpoint or linked-clone list) and print the
+// answer with printListResponse.
+void showListResponse(const std::string &url, const std::string &token, std::string_view format,
+                      std::string_view key, const RowPrinter &printRows,
+                      const AfterRowsHook &afterRows = {});
+
 // Reads the webhook URL list of the VM or template ("/vm/full-config" or
 // "/vm/template/full-config"), then either prints it (`list`: one URL a line,
 // "(none)" when empty or not an array of texts; nothing written) or writes

@@ -1,9 +1,12 @@
 #include "shell/shell.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 
 #include "cli/parser.hpp"
+#include "client/terminal.hpp"
 #include "client/text/text.hpp"
 #include "shell/line_editor.hpp"
 #include "shell/tokenizer.hpp"
@@ -29,12 +32,35 @@ std::vector<std::string> connectionWords(const ResolvedConfig &config) {
   return words;
 }
 
-std::string maskToken(std::string message, const std::string &token) {
+namespace {
+
+// Where a word of a message begins or ends.
+bool isWordEdge(std::string_view message, size_t at) {
+  return at == 0 || at >= message.size() ||
+         std::string_view(" \t\n'\"`,;:()[]{}<>").find(message[at]) != std::string_view::npos;
+}
+
+} // namespace
+
+std::string maskToken(std::string_view message, const std::string &token) {
   if (token.empty())
-    return message;
-  for (size_t at = message.find(token); at != std::string::npos; at = message.find(token, at + 3))
-    message.replace(at, token.size(), "***");
-  return message;
+    return std::string(message);
+  const std::string option = "--token=" + token;
+  std::string out;
+  for (size_t i = 0; i < message.size();) {
+    std::string_view rest = message.substr(i);
+    if (rest.starts_with(option) && isWordEdge(message, i + option.size())) {
+      out += "--token=***";
+      i += option.size();
+    } else if (rest.starts_with(token) && (i == 0 || isWordEdge(message, i - 1)) &&
+               isWordEdge(message, i + token.size())) {
+      out += "***";
+      i += token.size();
+    } else {
+      out += message[i++];
+    }
+  }
+  return out;
 }
 
 } // namespace shell
@@ -95,7 +121,7 @@ void Shell::run() {
       std::string message =
           cli::shortMessage(program.root(), std::current_exception(), program.width());
       if (!message.empty())
-        print(shell::maskToken(std::move(message), config.token) + "\n");
+        print(terminal::forTerminal(shell::maskToken(message, config.token), STDOUT_FILENO) + "\n");
     }
     std::fflush(stdout);
   }

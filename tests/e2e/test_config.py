@@ -31,7 +31,7 @@ def test_group_alone_lists_its_subcommands_in_order_without_examples(zemk):
     assert subcommand_names(r.stdout) == [
         "info", "general", "cpu", "display", "sound", "camera", "input", "startup", "ha",
         "security", "provisioning", "schedule", "auto-snapshot", "rosetta", "restore-image",
-        "boot-disk", "webhook", "ssh"]
+        "boot-disk", "webhook", "ssh", "disk", "network", "cd", "serial", "nbd", "usb"]
     assert "EXAMPLES:" not in r.stdout
 
 

@@ -85,12 +85,23 @@ thread_local ThreadTransfers threadTransfers;
 struct Transfer {
   std::string body;
   std::vector<Header> headers;
+  std::size_t headerBytes = 0;
+  bool tooLarge = false; // the answer passed kMaxReplyBytes: the transfer is ended
   Clock::time_point lastActivity = Clock::now();
   curl_off_t lastUp = 0, lastDown = 0;
 };
 
+// Counts `n` more bytes of the answer; false (end the transfer) past the cap.
+bool fits(Transfer &t, size_t n) {
+  if (n > kMaxReplyBytes - std::min(kMaxReplyBytes, t.body.size() + t.headerBytes))
+    t.tooLarge = true;
+  return !t.tooLarge;
+}
+
 size_t onBody(char *data, size_t size, size_t count, void *user) {
   auto *t = static_cast<Transfer *>(user);
+  if (!fits(*t, size * count))
+    return 0;
   t->body.append(data, size * count);
   t->lastActivity = Clock::now();
   return size * count;
@@ -108,6 +119,9 @@ std::string_view trim(std::string_view s) {
 size_t onHeader(char *data, size_t size, size_t count, void *user) {
   auto *t = static_cast<Transfer *>(user);
   t->lastActivity = Clock::now();
+  if (!fits(*t, size * count))
+    return 0;
+  t->headerBytes += size * count;
   std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
     t->headers.clear(); // a new response (after 100 Continue, for one)
@@ -287,6 +301,8 @@ Reply Session::send(const Request &request) {
   curl_easy_setopt(h, CURLOPT_SHARE, shared_->handle);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, ""); // every encoding curl can decode
+  // A declared length past the cap is refused before any of the body comes.
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxReplyBytes));
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -375,6 +391,8 @@ Reply Session::send(const Request &request) {
     return fail(failure(ErrorKind::Cancelled, "The request was cancelled."));
   if (idle)
     return fail(failure(ErrorKind::TimedOut, "The request timed out."));
+  if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+    return fail(failure(ErrorKind::Other, std::string(kTooLargeDescription)));
   if (multiError != CURLM_OK || !finished)
     return fail(failure(ErrorKind::Other, curl_multi_strerror(multiError)));
   if (result != CURLE_OK)

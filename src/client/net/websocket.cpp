@@ -17,6 +17,8 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "client/net/http.hpp"
+
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
@@ -126,6 +128,8 @@ struct Connection::Impl {
                      "A TLS error occurred and a secure connection to the server cannot be made: " +
                          detail);
     }
+    if (ec == ws::error::message_too_big)
+      return failure(ErrorKind::Other, std::string(http::kTooLargeDescription));
     if (ec == ws::error::closed)
       return failure(ErrorKind::Closed, "The server closed the stream.");
     if (isLostConnection(ec))
@@ -217,6 +221,7 @@ struct Connection::Impl {
     limits.idle_timeout = ws::stream_base::none();
     limits.keep_alive_pings = false;
     stream.set_option(limits);
+    stream.read_message_max(http::kMaxReplyBytes);
     stream.async_handshake(upgradeResponse, hostHeader(target), target.resource,
                            [this, &stream, finish, limits](const error_code &ec) mutable {
                              if (ec)

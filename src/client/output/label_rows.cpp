@@ -1,11 +1,14 @@
 #include "client/output/label_rows.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 
 #include "client/net/performers.hpp"
 #include "client/output/printers.hpp"
+#include "client/terminal.hpp"
 #include "client/text/json.hpp"
 #include "client/text/reply_fields.hpp"
 #include "client/text/text.hpp"
@@ -75,7 +78,7 @@ std::string formatLabelRows(const std::vector<LabelRow> &rows, std::optional<siz
 }
 
 void printLabelRows(const std::vector<LabelRow> &rows, std::optional<size_t> width) {
-  std::string block = formatLabelRows(rows, width);
+  std::string block = terminal::forTerminal(formatLabelRows(rows, width), STDOUT_FILENO);
   std::fwrite(block.data(), 1, block.size(), stdout);
 }
 
@@ -99,7 +102,7 @@ std::string formatInfoValue(std::string_view key, const nlohmann::json &object) 
 }
 
 std::string formatGigabytes(double bytes) {
-  char buf[64];
+  char buf[400]; // the largest double has 309 digits
   std::snprintf(buf, sizeof buf, "%.1f GB", bytes / 1e9);
   return buf;
 }

@@ -1,13 +1,15 @@
 #include "client/output/logs.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
-#include <limits>
 #include <memory>
 
 #include "client/interrupts.hpp"
 #include "client/net/performers.hpp"
 #include "client/net/url.hpp"
 #include "client/output/printers.hpp"
+#include "client/terminal.hpp"
 #include "client/text/json.hpp"
 #include "client/text/reply_fields.hpp"
 #include "client/text/text.hpp"
@@ -43,7 +45,7 @@ std::vector<const JSON *> listedEntries(const JSON &reply) {
 
 void writeError(const std::string &line) {
   std::fflush(stdout);
-  std::string out = line + "\n";
+  std::string out = terminal::forTerminal(line, STDERR_FILENO) + "\n";
   std::fwrite(out.data(), 1, out.size(), stderr);
   std::fflush(stderr);
 }
@@ -130,10 +132,6 @@ void followLogs(const std::string &name, const ResolvedConfig &config) {
   auto address = streamURL(name, config);
   if (!address) {
     writeError("❌ Failed to construct WebSocket URL");
-    exitOffMainThread(1);
-  }
-  if (config.port > std::numeric_limits<std::uint16_t>::max()) {
-    writeError("❌ Could not connect to the server.");
     exitOffMainThread(1);
   }
   // Never released: the process ends inside this function, and Ctrl+C may

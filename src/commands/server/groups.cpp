@@ -1,12 +1,18 @@
 #include "commands/server/groups.hpp"
 
+#include "commands/server/images.hpp"
 #include "commands/server/network.hpp"
 #include "commands/server/server_settings.hpp"
 #include "commands/server/token.hpp"
 
 const cli::CommandConfig &Images::configuration() {
-  static const cli::CommandConfig c =
-      cli::groupConfig("images", "Manage ISO and IPSW images in the Halvora directory.");
+  static const cli::CommandConfig c = [] {
+    cli::CommandConfig c =
+        cli::groupConfig("images", "Manage ISO and IPSW images in the Halvora directory.",
+                         imagesSubcommands(), "list");
+    c.examples = {"images browse", "images get ubuntu"};
+    return c;
+  }();
   return c;
 }
 

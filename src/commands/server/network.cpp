@@ -2,31 +2,13 @@
 
 #include "cli/options.hpp"
 #include "client/net/performers.hpp"
-#include "client/net/token_scope.hpp"
 #include "client/output/device_printers.hpp"
 #include "client/output/text_info.hpp"
+#include "commands/server/request.hpp"
 
 namespace {
 
-struct NetworkRequest {
-  std::string url;
-  std::string token;
-};
-
-// Resolves the connection, checks that the token may run the networks
-// commands and builds the URL.
-NetworkRequest networkRequest(const RemoteOptions &remote, std::string_view path,
-                              const url::Query &query = {}) {
-  ResolvedConfig config = resolveConnection(remote);
-  requireExtendedPermission("networks", config);
-  return {apiURLOrThrow(config, path, query), config.token};
-}
-
-void sendNetworkChange(const RemoteOptions &remote, std::string_view path,
-                       const url::Query &query) {
-  NetworkRequest request = networkRequest(remote, path, query);
-  sendActionRequest(request.url, request.token);
-}
+constexpr std::string_view kNetworks = "networks";
 
 } // namespace
 
@@ -42,8 +24,8 @@ void NetworkList::declare(cli::Options &o) {
 }
 
 void NetworkList::run() {
-  NetworkRequest request = networkRequest(remote, "/network/list");
-  showList(request.url, request.token, "networks", output.format);
+  ScopedRequest request = scopedRequest(kNetworks, remote, "/network/list");
+  showList(request.url, request.config.token, "networks", output.format);
 }
 
 const cli::CommandConfig &NetworkInfo::configuration() {
@@ -58,8 +40,8 @@ void NetworkInfo::declare(cli::Options &o) {
 }
 
 void NetworkInfo::run() {
-  NetworkRequest request = networkRequest(remote, "/network/info", {{"name", name}});
-  showNetworkInfo(request.url, request.token, output.format);
+  ScopedRequest request = scopedRequest(kNetworks, remote, "/network/info", {{"name", name}});
+  showNetworkInfo(request.url, request.config.token, output.format);
 }
 
 const cli::CommandConfig &NetworkSources::configuration() {
@@ -74,8 +56,8 @@ void NetworkSources::declare(cli::Options &o) {
 }
 
 void NetworkSources::run() {
-  NetworkRequest request = networkRequest(remote, "/network/sources");
-  showNetworkSources(request.url, request.token, output.format);
+  ScopedRequest request = scopedRequest(kNetworks, remote, "/network/sources");
+  showNetworkSources(request.url, request.config.token, output.format);
 }
 
 const cli::CommandConfig &NetworkAdd::configuration() {
@@ -112,7 +94,7 @@ void NetworkAdd::run() {
   url::addIfGiven(query, "subnet", subnet);
   url::addIfGiven(query, "externalInterface", interface);
   url::addIfGiven(query, "ipv6Prefix", ipv6Prefix);
-  sendNetworkChange(remote, "/network/add", query);
+  sendScopedAction(kNetworks, remote, "/network/add", query);
 }
 
 const cli::CommandConfig &NetworkUpdate::configuration() {
@@ -155,7 +137,7 @@ void NetworkUpdate::run() {
     query.push_back({"enable", "true"});
   if (disable)
     query.push_back({"enable", "false"});
-  sendNetworkChange(remote, "/network/update", query);
+  sendScopedAction(kNetworks, remote, "/network/update", query);
 }
 
 const cli::CommandConfig &NetworkDelete::configuration() {
@@ -168,4 +150,6 @@ void NetworkDelete::declare(cli::Options &o) {
   o.argument(name, "name", "Network name");
 }
 
-void NetworkDelete::run() { sendNetworkChange(remote, "/network/delete", {{"name", name}}); }
+void NetworkDelete::run() {
+  sendScopedAction(kNetworks, remote, "/network/delete", {{"name", name}});
+}
