@@ -13,7 +13,8 @@ namespace {
 const std::string kLocalMode =
     "Local mode is only supported on macOS. Connect to a remote Mac with --server and --token.";
 
-// The shortest text that reads back as `d`, always with a fraction or an exponent (5.0, 0.25).
+} // namespace
+
 std::string floatText(double d) {
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
@@ -22,8 +23,6 @@ std::string floatText(double d) {
     s += ".0";
   return s;
 }
-
-} // namespace
 
 std::string MCPAPIClient::displayAddress() const {
   return std::string(cfg.secure ? "https" : "http") + "://" + cfg.host + ":" +

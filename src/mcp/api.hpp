@@ -56,6 +56,9 @@ MCPToolResult performToolGET(const MCPCall &call, std::string_view path);
 // An inline request of a run: GET `path` with exactly `items`.
 http::Reply sendToolGET(const MCPCall &call, std::string_view path, const url::Query &items);
 
+// The shortest text that reads back as `d`, always with a fraction or an exponent (5.0, 0.25).
+std::string floatText(double d);
+
 // The text a query item carries for one checked argument value; nothing when
 // the value sends no item (a false flag).
 std::optional<std::string> queryValue(const MCPParam &param, const Value &value);

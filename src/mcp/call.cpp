@@ -16,15 +16,6 @@ namespace mcp {
 
 namespace {
 
-std::string joinedNames(std::vector<std::string> names, std::string_view empty = "") {
-  if (names.empty())
-    return std::string(empty);
-  std::string out;
-  for (size_t i = 0; i < names.size(); ++i)
-    out += (i ? ", " : "") + names[i];
-  return out;
-}
-
 std::string allowedNames(const MCPCatalog &catalog, const MCPTool &tool) {
   std::vector<std::string> names;
   for (const MCPAction *a : catalog.allowedActions(tool))
@@ -73,20 +64,6 @@ std::optional<double> parseNumber(const std::string &s) {
   if (end != s.c_str() + s.size())
     return std::nullopt;
   return d;
-}
-
-std::vector<std::string> splitNames(std::string_view s) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start <= s.size()) {
-    size_t comma = s.find(',', start);
-    if (comma == std::string_view::npos)
-      comma = s.size();
-    if (std::string piece = text::trimWhitespace(s.substr(start, comma - start)); !piece.empty())
-      out.push_back(std::move(piece));
-    start = comma + 1;
-  }
-  return out;
 }
 
 MCPToolResult errorResult(const std::string &text) { return makeTextResult(text, true); }
@@ -173,7 +150,9 @@ Value validateArgumentValue(const Value &value, const MCPParam &param) {
 MCPArgs validateArguments(const MCPCatalog &catalog, const Value &arguments,
                           const MCPAction &action) {
   MCPArgs checked;
-  for (const auto &[name, value] : arguments.items()) {
+  for (const auto &item : arguments.items()) {
+    const std::string &name = item.key();
+    const Value &value = item.value();
     if (value.is_null())
       continue;
     const auto param = std::find_if(action.params.begin(), action.params.end(),
@@ -184,7 +163,8 @@ MCPArgs validateArguments(const MCPCatalog &catalog, const Value &arguments,
         valid.push_back(p->name);
       std::sort(valid.begin(), valid.end());
       throw MCPToolError("Unknown argument '" + name + "' for action '" + action.name +
-                         "'. Valid arguments: " + joinedNames(valid, "none") + ".");
+                         "'. Valid arguments: " + (valid.empty() ? "none" : joinedNames(valid)) +
+                         ".");
     }
     if (param->secret && !catalog.policy.allowSecrets)
       throw MCPToolError("'" + name +

@@ -101,18 +101,9 @@ MCPPolicy makePolicy(const MCP &o) {
   p.allowAdmin = o.allowAdmin;
   p.allowSecrets = o.allowSecrets;
   std::set<std::string> names;
-  for (const std::string &value : o.allowVm) {
-    size_t start = 0;
-    while (start <= value.size()) {
-      size_t comma = value.find(',', start);
-      if (comma == std::string::npos)
-        comma = value.size();
-      std::string name = text::toLower(text::trimWhitespace(value.substr(start, comma - start)));
-      if (!name.empty())
-        names.insert(std::move(name));
-      start = comma + 1;
-    }
-  }
+  for (const std::string &value : o.allowVm)
+    for (const std::string &name : splitNames(value))
+      names.insert(text::toLower(name));
   if (!names.empty())
     p.vmAllowlist = std::move(names);
   return p;

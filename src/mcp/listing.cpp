@@ -25,13 +25,6 @@ std::string_view schemaType(MCPParamType type) {
   return "string";
 }
 
-std::string joinedNames(const std::vector<std::string> &names) {
-  std::string out;
-  for (size_t i = 0; i < names.size(); ++i)
-    out += (i ? ", " : "") + names[i];
-  return out;
-}
-
 } // namespace
 
 std::string makeToolDescription(const MCPTool &tool,

@@ -2,7 +2,30 @@
 
 #include <array>
 
+#include "client/text/text.hpp"
+
 namespace mcp {
+
+std::string joinedNames(const std::vector<std::string> &names) {
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i)
+    out += (i ? ", " : "") + names[i];
+  return out;
+}
+
+std::vector<std::string> splitNames(std::string_view s) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= s.size()) {
+    size_t comma = s.find(',', start);
+    if (comma == std::string_view::npos)
+      comma = s.size();
+    if (std::string piece = text::trimWhitespace(s.substr(start, comma - start)); !piece.empty())
+      out.push_back(std::move(piece));
+    start = comma + 1;
+  }
+  return out;
+}
 
 std::optional<MCPTier> tierFromRaw(int raw) {
   if (raw < 0 || raw > 4)

@@ -38,6 +38,12 @@ struct MCPCancelled : std::runtime_error {
   MCPCancelled() : std::runtime_error("Cancelled.") {}
 };
 
+// Names joined by ", ".
+std::string joinedNames(const std::vector<std::string> &names);
+// A comma-separated text as names: each piece trimmed of horizontal white space, empty ones
+// dropped.
+std::vector<std::string> splitNames(std::string_view text);
+
 enum class MCPTier { read = 0, operate = 1, change = 2, destructive = 3, admin = 4 };
 std::optional<MCPTier> tierFromRaw(int raw);
 std::string_view tierName(MCPTier tier);

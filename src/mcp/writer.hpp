@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "client/text/json.hpp"
+#include "client/write_all.hpp"
 
 namespace mcp {
 
@@ -18,8 +19,5 @@ private:
   int fd_; // never closed here
   std::mutex lock_;
 };
-
-// Writes all of `bytes` to `fd`, retrying short writes; false when a write fails.
-bool writeAll(int fd, std::string_view bytes);
 
 } // namespace mcp

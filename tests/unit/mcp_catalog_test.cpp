@@ -43,3 +43,23 @@ TEST(MCPCatalogTools, ConfigSectionsHoldSixteenRowsAndEightyNineSettings) {
   EXPECT_EQ(configSections().size(), 16u);
   EXPECT_EQ(settings, 89u);
 }
+
+TEST(MCPCatalogTools, TheSectionsTableFeedsTheConfigurationTools) {
+  const MCPParam &section = makeConfigGetTool().actions[0].params[2];
+  EXPECT_EQ(*section.enumValues, (std::vector<std::string>{
+                                     "all", "general", "cpu", "display", "sound", "camera", "input",
+                                     "startup", "ha", "security", "schedule", "auto_snapshot",
+                                     "rosetta", "restore_image", "boot_disk", "ssh"}));
+  const MCPTool &set = makeConfigSetTool();
+  const std::string &d = set.description;
+  EXPECT_NE(d.find("Sections and keys:\n- general: new_name, description, distro, headless, "
+                   "fullscreen, nested_virt, entropy\n"),
+            std::string::npos);
+  EXPECT_NE(d.find("\n- ha (VMs only): enabled, policy, max_restarts, window, delay, heartbeat, "
+                   "heartbeat_source, heartbeat_port, heartbeat_interval, heartbeat_failures, "
+                   "boot_grace\n"),
+            std::string::npos);
+  EXPECT_TRUE(d.ends_with("\n- ssh (VMs only): username, port, auth_type, password, key_file, "
+                          "clear_credentials"));
+  EXPECT_EQ(set.actions[0].cli.size(), 29u);
+}

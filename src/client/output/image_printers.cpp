@@ -1,11 +1,14 @@
 #include "client/output/image_printers.hpp"
 
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
 
 #include "client/net/performers.hpp"
 #include "client/output/listing_reply.hpp"
 #include "client/output/printers.hpp"
+#include "client/terminal.hpp"
 #include "client/text/reply_fields.hpp"
 #include "client/text/text.hpp"
 
@@ -143,6 +146,7 @@ void printDownloadStatus(const http::Reply &reply, std::string_view format) {
     return;
   }
   printLine("\nActive downloads:\n");
+  rows = terminal::forTerminal(rows, STDOUT_FILENO);
   std::fwrite(rows.data(), 1, rows.size(), stdout);
   printLine("\nTo cancel: zemk images cancel <alias|name>\n");
 }

@@ -10,25 +10,7 @@ namespace mcp {
 namespace {
 
 using T = MCPParamType;
-
-MCPAction act(std::string name, MCPTier tier, std::string summary, std::string cli,
-              std::vector<MCPParam> ps, std::string path) {
-  return {.name = std::move(name),
-          .tier = tier,
-          .summary = std::move(summary),
-          .cli = {std::move(cli)},
-          .params = std::move(ps),
-          .run = plainGET(std::move(path))};
-}
-
-MCPParam text(std::string name, std::string description, bool required,
-              std::optional<std::string> api) {
-  return {.name = std::move(name),
-          .type = T::string,
-          .description = std::move(description),
-          .required = required,
-          .api = std::move(api)};
-}
+using params::text;
 
 MCPParam withEnum(MCPParam p, std::vector<std::string> values) {
   p.enumValues = std::move(values);
@@ -92,26 +74,28 @@ const MCPTool &imageQueryTool() {
       .description = "Boot images (ISO/IPSW): downloaded images, the catalog of downloadable "
                      "images with aliases, active downloads, and untracked files.",
       .actions = {
-          act("list", R, "Downloaded ISO and IPSW images.", "images list", {}, "/vm/images"),
-          act("browse", R,
-              "All built-in and custom catalog images with aliases and download "
-              "status.",
-              "images browse", {}, "/vm/images/browse"),
-          act("status", R, "Active image downloads and their progress.", "images status", {},
-              "/vm/images/status"),
-          act("untracked", R,
+          plainAction("list", R, "Downloaded ISO and IPSW images.", {"images list"}, {},
+                      "/vm/images"),
+          plainAction("browse", R,
+                      "All built-in and custom catalog images with aliases and download "
+                      "status.",
+                      {"images browse"}, {}, "/vm/images/browse"),
+          plainAction("status", R, "Active image downloads and their progress.", {"images status"},
+                      {}, "/vm/images/status"),
+          plainAction(
+              "untracked", R,
               "Image files not in the catalog and not used by any VM, snapshot or template.",
-              "images untracked list", {}, "/vm/images/untracked"),
+              {"images untracked list"}, {}, "/vm/images/untracked"),
       }};
   return tool;
 }
 
 const MCPTool &imageManageTool() {
   static const MCPTool tool = [] {
-    MCPAction cancel =
-        act("cancel", C, "Cancel an active download. Without image, lists active downloads.",
-            "images cancel", {text("image", "Alias or name of the downloading image.", false, "q")},
-            "/vm/images/cancel");
+    MCPAction cancel = plainAction(
+        "cancel", C, "Cancel an active download. Without image, lists active downloads.",
+        {"images cancel"}, {text("image", "Alias or name of the downloading image.", false, "q")},
+        "/vm/images/cancel");
     cancel.run = cancelOrListImageDownloads;
     return MCPTool{
         .name = "image_manage",
@@ -119,21 +103,24 @@ const MCPTool &imageManageTool() {
         .description = "Start or cancel image downloads and add or remove custom catalog entries. "
                        "Deleting files is in destructive_action.",
         .actions = {
-            act("get", C, "Start downloading an image; returns at once. Poll image_query status.",
-                "images get",
-                {text("image", "Image alias or name (see image_query browse).", true, "q")},
-                "/vm/images/get"),
-            act("add", C, "Add a custom download entry to the catalog.", "images add",
+            plainAction("get", C,
+                        "Start downloading an image; returns at once. Poll image_query status.",
+                        {"images get"},
+                        {text("image", "Image alias or name (see image_query browse).", true, "q")},
+                        "/vm/images/get"),
+            plainAction(
+                "add", C, "Add a custom download entry to the catalog.", {"images add"},
                 {text("name", "Display name of the entry.", true, "name"),
                  text("url", "Direct download URL of the ISO or IPSW.", true, "url"),
                  withEnum(text("type", "OS type of the image.", true, "type"), {"linux", "macos"}),
                  text("file", "Filename on disk (detected from the URL if omitted).", false,
                       "file")},
                 "/vm/images/add"),
-            act("remove", C,
+            plainAction(
+                "remove", C,
                 "Remove a custom catalog entry; the downloaded file stays (use destructive_action "
                 "image_remove_with_file to delete it too).",
-                "images remove", {text("image", "Alias or name of the custom entry.", true, "q")},
+                {"images remove"}, {text("image", "Alias or name of the custom entry.", true, "q")},
                 "/vm/images/remove"),
             cancel,
         }};
@@ -148,11 +135,12 @@ const MCPTool &networkQueryTool() {
       .description = "Host networks VMs can attach to: list, details, and the valid sources for VM "
                      "network adapters.",
       .actions = {
-          act("list", R, "List networks.", "network list", {}, "/network/list"),
-          act("info", R, "Details of a network.", "network info",
-              {text("network", "Network name.", true, "name")}, "/network/info"),
-          act("sources", R, "Valid network sources for vm_config_device network_add/update 'type'.",
-              "network sources", {}, "/network/sources"),
+          plainAction("list", R, "List networks.", {"network list"}, {}, "/network/list"),
+          plainAction("info", R, "Details of a network.", {"network info"},
+                      {text("network", "Network name.", true, "name")}, "/network/info"),
+          plainAction("sources", R,
+                      "Valid network sources for vm_config_device network_add/update 'type'.",
+                      {"network sources"}, {}, "/network/sources"),
       }};
   return tool;
 }
@@ -160,8 +148,8 @@ const MCPTool &networkQueryTool() {
 const MCPTool &networkManageTool() {
   static const MCPTool tool = [] {
     const std::vector<std::string> types = {"Shared", "Host"};
-    MCPAction add = act(
-        "add", C, "Create a custom network.", "network add",
+    MCPAction add = plainAction(
+        "add", C, "Create a custom network.", {"network add"},
         {text("network", "Network name.", true, "name"),
          withDefault(withEnum(text("type", "Network type (default Shared).", false, "type"), types),
                      "Shared"),
@@ -178,18 +166,18 @@ const MCPTool &networkManageTool() {
         "/network/add");
     add.run = addNetwork;
     MCPAction update =
-        act("update", C, "Change a custom network.", "network update",
-            {text("network", "Current network name.", true, "oldname"),
-             text("new_name", "New network name.", false, std::nullopt),
-             withEnum(text("type", "Network type.", false, "type"), types),
-             text("subnet", "Subnet address ending in .0.", false, "subnet"),
-             text("mask", "Subnet mask.", false, "mask"), mtu("MTU 1280-9000."),
-             text("interface", "Physical interface; empty string for Automatic.", false,
-                  "externalInterface"),
-             boolean("ipv6", "Enable or disable IPv6.", "ipv6Enabled"),
-             text("ipv6_prefix", "IPv6 ULA prefix starting with fd.", false, "ipv6Prefix"),
-             boolean("enabled", "Enable or disable the network.", "enable")},
-            "/network/update");
+        plainAction("update", C, "Change a custom network.", {"network update"},
+                    {text("network", "Current network name.", true, "oldname"),
+                     text("new_name", "New network name.", false, std::nullopt),
+                     withEnum(text("type", "Network type.", false, "type"), types),
+                     text("subnet", "Subnet address ending in .0.", false, "subnet"),
+                     text("mask", "Subnet mask.", false, "mask"), mtu("MTU 1280-9000."),
+                     text("interface", "Physical interface; empty string for Automatic.", false,
+                          "externalInterface"),
+                     boolean("ipv6", "Enable or disable IPv6.", "ipv6Enabled"),
+                     text("ipv6_prefix", "IPv6 ULA prefix starting with fd.", false, "ipv6Prefix"),
+                     boolean("enabled", "Enable or disable the network.", "enable")},
+                    "/network/update");
     update.run = updateNetwork;
     return MCPTool{.name = "network_manage",
                    .title = "Create and change networks",
@@ -207,9 +195,9 @@ const MCPTool &hostDevicesTool() {
       .description =
           "The Mac's cameras, microphones and audio outputs, for camera and sound settings.",
       .actions = {
-          act("cameras", R, "The Mac's cameras.", "cameras", {}, "/vm/cameras"),
-          act("audio_devices", R, "The Mac's microphones and outputs.", "audiodevices", {},
-              "/vm/audiodevices"),
+          plainAction("cameras", R, "The Mac's cameras.", {"cameras"}, {}, "/vm/cameras"),
+          plainAction("audio_devices", R, "The Mac's microphones and outputs.", {"audiodevices"},
+                      {}, "/vm/audiodevices"),
       }};
   return tool;
 }

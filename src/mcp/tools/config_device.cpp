@@ -12,30 +12,6 @@ namespace {
 using T = MCPParamType;
 using Names = std::vector<std::string>;
 
-struct P {
-  std::string name;
-  T type;
-  bool required;
-  std::string api; // empty: none
-  std::string description;
-  Names enumValues{};
-  std::optional<double> minimum{};
-  std::optional<double> maximum{};
-  MCPBoolEncoding encoding = MCPBoolEncoding::trueFalse;
-
-  operator MCPParam() const {
-    MCPParam p{.name = name, .type = type, .description = description, .required = required};
-    if (!enumValues.empty())
-      p.enumValues = enumValues;
-    if (!api.empty())
-      p.api = api;
-    p.boolEncoding = encoding;
-    p.minimum = minimum;
-    p.maximum = maximum;
-    return p;
-  }
-};
-
 MCPRun runDeviceAction(bool vmOnly, std::string label, std::string path) {
   return [=](const MCPCall &call) {
     if (vmOnly && resolveVMOrTemplate(call.args).isTemplate)
@@ -45,7 +21,7 @@ MCPRun runDeviceAction(bool vmOnly, std::string label, std::string path) {
 }
 
 MCPAction device(std::string name, std::string summary, std::string cli, std::string path,
-                 std::initializer_list<P> ps, bool vmOnly = false) {
+                 std::initializer_list<ParamRow> ps, bool vmOnly = false) {
   std::vector<MCPParam> all = params::vmOrTemplate();
   all.insert(all.end(), ps.begin(), ps.end());
   std::vector<std::string> cliWords = {"config " + cli};
@@ -82,6 +58,7 @@ std::vector<MCPAction> diskActions() {
                {},
                {},
                {},
+               false,
                MCPBoolEncoding::flagTrue},
               {"shrink_on_trim", T::boolean, false, "reclaimSpace",
                "Windows, Dynamic disks: shrink the image on trim."}});
@@ -115,7 +92,7 @@ std::vector<MCPAction> diskActions() {
 }
 
 std::vector<MCPAction> networkActions() {
-  const P ipSuffix{
+  const ParamRow ipSuffix{
       "ip_suffix", T::integer, false, "ipSuffix", "Static IP suffix 2-254, or -1 for DHCP.",
       {},          -1,         254};
   return {

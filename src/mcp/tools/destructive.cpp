@@ -8,16 +8,7 @@ namespace mcp {
 namespace {
 
 using T = MCPParamType;
-
-MCPParam text(std::string name, std::string description, bool required,
-              std::optional<std::string> api, bool vmName = false) {
-  return {.name = std::move(name),
-          .type = T::string,
-          .description = std::move(description),
-          .required = required,
-          .api = std::move(api),
-          .vmName = vmName};
-}
+using params::text;
 
 MCPParam boolean(std::string name, std::string description) {
   return {.name = std::move(name), .type = T::boolean, .description = std::move(description)};
@@ -53,7 +44,8 @@ MCPToolResult removeImageWithFile(const MCPCall &call) {
 const MCPTool &makeDestructiveActionTool() {
   static const MCPTool tool = [] {
     const MCPParam vmA = params::vm();
-    const MCPParam vmB = text("vm", params::kVMName, true, std::nullopt, true);
+    MCPParam vmB = params::vm(); // sent by the run itself
+    vmB.api.reset();
     const std::vector<MCPParam> target = params::vmOrTemplate(); // vm (D), template (T2)
     const MCPParam snapshot =
         text("snapshot", "Snapshot name (see snapshot_query list).", true, "snapshot");

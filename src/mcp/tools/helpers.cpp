@@ -23,7 +23,39 @@ MCPRun tagColorRun(std::string path) {
   };
 }
 
+ParamRow::operator MCPParam() const {
+  MCPParam p{.name = name, .type = type, .description = description, .required = required};
+  if (!enumValues.empty())
+    p.enumValues = enumValues;
+  if (!api.empty())
+    p.api = api;
+  p.boolEncoding = encoding;
+  p.secret = secret;
+  p.minimum = minimum;
+  p.maximum = maximum;
+  return p;
+}
+
+MCPAction plainAction(std::string name, MCPTier tier, std::string summary,
+                      std::vector<std::string> cli, std::vector<MCPParam> ps, std::string path) {
+  return {.name = std::move(name),
+          .tier = tier,
+          .summary = std::move(summary),
+          .cli = std::move(cli),
+          .params = std::move(ps),
+          .run = plainGET(std::move(path))};
+}
+
 namespace params {
+
+MCPParam text(std::string name, std::string description, bool required,
+              std::optional<std::string> api) {
+  return {.name = std::move(name),
+          .type = MCPParamType::string,
+          .description = std::move(description),
+          .required = required,
+          .api = std::move(api)};
+}
 
 MCPParam vm(std::string description) {
   return {.name = "vm",

@@ -9,16 +9,7 @@ namespace mcp {
 namespace {
 
 using T = MCPParamType;
-
-MCPAction act(std::string name, MCPTier tier, std::string summary, std::string cli,
-              std::vector<MCPParam> ps, std::string path) {
-  return {.name = std::move(name),
-          .tier = tier,
-          .summary = std::move(summary),
-          .cli = {std::move(cli)},
-          .params = std::move(ps),
-          .run = plainGET(std::move(path))};
-}
+using params::text;
 
 MCPAction withRun(MCPAction a, MCPRun run) {
   a.run = std::move(run);
@@ -33,14 +24,6 @@ MCPRun createItem(std::string key, std::string path) {
       items.push_back({"live", "true"});
     return performToolItems(call, "GET", path, items);
   };
-}
-
-MCPParam text(std::string name, std::string description, bool required, std::string api) {
-  return {.name = std::move(name),
-          .type = T::string,
-          .description = std::move(description),
-          .required = required,
-          .api = std::move(api)};
 }
 
 MCPParam optionalNotes() {
@@ -81,12 +64,12 @@ const MCPTool &snapshotQueryTool() {
       .description =
           "List a VM's snapshots (full copies of the VM) or show one snapshot's details.",
       .actions = {
-          act("list", R, "List a VM's snapshots.", "snapshot list", {params::vm()},
-              "/vm/snapshot/list"),
-          act("info", R, "Details of one snapshot.", "snapshot info",
-              {params::vm(),
-               text("snapshot", "Snapshot name (see snapshot_query list).", true, "snapshot")},
-              "/vm/snapshot/info"),
+          plainAction("list", R, "List a VM's snapshots.", {"snapshot list"}, {params::vm()},
+                      "/vm/snapshot/list"),
+          plainAction("info", R, "Details of one snapshot.", {"snapshot info"},
+                      {params::vm(), text("snapshot", "Snapshot name (see snapshot_query list).",
+                                          true, "snapshot")},
+                      "/vm/snapshot/info"),
       }};
   return tool;
 }
@@ -106,36 +89,43 @@ const MCPTool &snapshotManageTool() {
                        "VM or template from a snapshot. Restoring and deleting are in "
                        "destructive_action.",
         .actions = {
-            withRun(act("create", C,
+            withRun(plainAction(
+                        "create", C,
                         "Create a snapshot. A running or paused VM needs live=true (its memory is "
                         "saved too).",
-                        "snapshot create",
+                        {"snapshot create"},
                         {vm, snapshot, optionalNotes(),
                          live("Snapshot a running or paused VM without stopping it.")},
                         "/vm/snapshot/create"),
                     createItem("snapshot", "/vm/snapshot/create")),
-            withValidate(act("update", C, "Rename a snapshot or change its notes.",
-                             "snapshot update",
-                             {vm, snapshot,
-                              text("new_name", "New snapshot name.", false, "newname"), newNotes()},
-                             "/vm/snapshot/update"),
-                         requireNewNameOrNotes),
-            act("favorite", C, "Mark or unmark a snapshot as favorite.", "snapshot favorite",
-                {vm, snapshot, params::favorite()}, "/vm/snapshot/favorite/set"),
-            withRun(act("tag_color", C, "Set or clear a snapshot's tag color.", "snapshot tagcolor",
-                        {vm, snapshot, params::color()}, "/vm/snapshot/tagcolor/set"),
+            withValidate(
+                plainAction("update", C, "Rename a snapshot or change its notes.",
+                            {"snapshot update"},
+                            {vm, snapshot, text("new_name", "New snapshot name.", false, "newname"),
+                             newNotes()},
+                            "/vm/snapshot/update"),
+                requireNewNameOrNotes),
+            plainAction("favorite", C, "Mark or unmark a snapshot as favorite.",
+                        {"snapshot favorite"}, {vm, snapshot, params::favorite()},
+                        "/vm/snapshot/favorite/set"),
+            withRun(plainAction("tag_color", C, "Set or clear a snapshot's tag color.",
+                                {"snapshot tagcolor"}, {vm, snapshot, params::color()},
+                                "/vm/snapshot/tagcolor/set"),
                     tagColorRun("/vm/snapshot/tagcolor/set")),
-            act("group_set", C, "Put a snapshot in a group (empty group removes it).",
-                "snapshot group set", {vm, snapshot, params::group()}, "/vm/snapshot/group/set"),
-            act("group_rename", C, "Rename a snapshot group of one VM.", "snapshot group rename",
-                {vm, params::oldGroup(), params::newGroup()}, "/vm/snapshot/group/rename"),
-            act("create_vm", C, "Create a new VM from a snapshot.", "snapshot createvm",
-                {source, snapshot, newVM}, "/vm/snapshot/createvm"),
-            act("create_template", C, "Create a template from a snapshot.",
-                "snapshot createtemplate",
-                {source, snapshot, text("template", "Name of the new template.", true, "template"),
-                 optionalNotes()},
-                "/vm/snapshot/createtemplate"),
+            plainAction("group_set", C, "Put a snapshot in a group (empty group removes it).",
+                        {"snapshot group set"}, {vm, snapshot, params::group()},
+                        "/vm/snapshot/group/set"),
+            plainAction("group_rename", C, "Rename a snapshot group of one VM.",
+                        {"snapshot group rename"}, {vm, params::oldGroup(), params::newGroup()},
+                        "/vm/snapshot/group/rename"),
+            plainAction("create_vm", C, "Create a new VM from a snapshot.", {"snapshot createvm"},
+                        {source, snapshot, newVM}, "/vm/snapshot/createvm"),
+            plainAction("create_template", C, "Create a template from a snapshot.",
+                        {"snapshot createtemplate"},
+                        {source, snapshot,
+                         text("template", "Name of the new template.", true, "template"),
+                         optionalNotes()},
+                        "/vm/snapshot/createtemplate"),
         }};
   }();
   return tool;
@@ -148,9 +138,10 @@ const MCPTool &checkpointQueryTool() {
       .description = "List a VM's checkpoints (stacked disk layers, macOS 27+) with flatten "
                      "progress, or show one checkpoint.",
       .actions = {
-          act("list", R, "List a VM's checkpoints.", "checkpoint list", {params::vm()},
-              "/vm/checkpoint/list"),
-          act("info", R, "Details of one checkpoint.", "checkpoint info",
+          plainAction("list", R, "List a VM's checkpoints.", {"checkpoint list"}, {params::vm()},
+                      "/vm/checkpoint/list"),
+          plainAction(
+              "info", R, "Details of one checkpoint.", {"checkpoint info"},
               {params::vm(), text("checkpoint", "Checkpoint name (see checkpoint_query list).",
                                   true, "checkpoint")},
               "/vm/checkpoint/info"),
@@ -169,20 +160,22 @@ const MCPTool &checkpointManageTool() {
         .description = "Create checkpoints (macOS 27+) and rename them or change notes. "
                        "Restoring, deleting and flattening are in destructive_action.",
         .actions = {
-            withRun(act("create", C,
+            withRun(plainAction(
+                        "create", C,
                         "Create a checkpoint. live=true keeps a running, paused or suspended VM's "
                         "power state and memory.",
-                        "checkpoint create",
+                        {"checkpoint create"},
                         {vm, checkpoint, optionalNotes(),
                          live("Checkpoint without changing the VM's power state.")},
                         "/vm/checkpoint/create"),
                     createItem("checkpoint", "/vm/checkpoint/create")),
-            withValidate(
-                act("update", C, "Rename a checkpoint or change its notes.", "checkpoint update",
-                    {vm, checkpoint, text("new_name", "New checkpoint name.", false, "newname"),
-                     newNotes()},
-                    "/vm/checkpoint/update"),
-                requireNewNameOrNotes),
+            withValidate(plainAction("update", C, "Rename a checkpoint or change its notes.",
+                                     {"checkpoint update"},
+                                     {vm, checkpoint,
+                                      text("new_name", "New checkpoint name.", false, "newname"),
+                                      newNotes()},
+                                     "/vm/checkpoint/update"),
+                         requireNewNameOrNotes),
         }};
   }();
   return tool;
@@ -194,8 +187,9 @@ const MCPTool &templateQueryTool() {
       .title = "Read templates",
       .description = "List VM templates or show one template's details.",
       .actions = {
-          act("list", R, "List templates.", "template list", {}, "/vm/template/list"),
-          act("info", R, "Details of one template.", "template info",
+          plainAction("list", R, "List templates.", {"template list"}, {}, "/vm/template/list"),
+          plainAction(
+              "info", R, "Details of one template.", {"template info"},
               {text("template", "Template name (see template_query list).", true, "template")},
               "/vm/template/info"),
       }};
@@ -216,31 +210,35 @@ const MCPTool &templateManageTool() {
             "organise templates. Template settings use vm_config_set / vm_config_device with "
             "'template'. Deleting is in destructive_action.",
         .actions = {
-            act("create", C, "Create a template from a VM.", "template create",
-                {params::vm("Source VM name."),
-                 text("template", "Name of the new template.", true, "template"), optionalNotes()},
-                "/vm/template/create"),
-            act("clone", C, "Copy a template under a new name.", "template clone",
-                {tmpl, text("new_name", "Name of the new template.", true, "name"),
-                 optionalNotes()},
-                "/vm/template/clone"),
+            plainAction("create", C, "Create a template from a VM.", {"template create"},
+                        {params::vm("Source VM name."),
+                         text("template", "Name of the new template.", true, "template"),
+                         optionalNotes()},
+                        "/vm/template/create"),
+            plainAction("clone", C, "Copy a template under a new name.", {"template clone"},
+                        {tmpl, text("new_name", "Name of the new template.", true, "name"),
+                         optionalNotes()},
+                        "/vm/template/clone"),
             withValidate(
-                act("update", C, "Rename a template or change its notes.", "template update",
+                plainAction(
+                    "update", C, "Rename a template or change its notes.", {"template update"},
                     {tmpl, text("new_name", "New template name.", false, "newname"), newNotes()},
                     "/vm/template/update"),
                 requireNewNameOrNotes),
-            act("create_vm", C, "Create a new VM from a template.", "template createvm",
-                {tmpl, newVM}, "/vm/template/createvm"),
-            act("favorite", C, "Mark or unmark a template as favorite.", "template favorite",
-                {tmpl, params::favorite()}, "/vm/template/favorite/set"),
-            withRun(act("tag_color", C, "Set or clear a template's tag color.", "template tagcolor",
-                        {tmpl, params::color()}, "/vm/template/tagcolor/set"),
+            plainAction("create_vm", C, "Create a new VM from a template.", {"template createvm"},
+                        {tmpl, newVM}, "/vm/template/createvm"),
+            plainAction("favorite", C, "Mark or unmark a template as favorite.",
+                        {"template favorite"}, {tmpl, params::favorite()},
+                        "/vm/template/favorite/set"),
+            withRun(plainAction("tag_color", C, "Set or clear a template's tag color.",
+                                {"template tagcolor"}, {tmpl, params::color()},
+                                "/vm/template/tagcolor/set"),
                     tagColorRun("/vm/template/tagcolor/set")),
-            act("group_set", C, "Put a template in a group (empty group removes it).",
-                "template group set", {tmpl, params::group()}, "/vm/template/group/set"),
-            act("group_rename", C, "Rename a template group for every template in it.",
-                "template group rename", {params::oldGroup(), params::newGroup()},
-                "/vm/template/group/rename"),
+            plainAction("group_set", C, "Put a template in a group (empty group removes it).",
+                        {"template group set"}, {tmpl, params::group()}, "/vm/template/group/set"),
+            plainAction("group_rename", C, "Rename a template group for every template in it.",
+                        {"template group rename"}, {params::oldGroup(), params::newGroup()},
+                        "/vm/template/group/rename"),
         }};
   }();
   return tool;

@@ -71,6 +71,28 @@ MCPToolResult performToolItems(const MCPCall &call, std::string_view method, std
 // The run of a tag_color action: the action's items, then "color" = the colour's value.
 MCPRun tagColorRun(std::string path);
 
+// ---- declaration helpers ----------------------------------------------------------
+
+// One parameter as a table row; fields not given are unset.
+struct ParamRow {
+  std::string name;
+  MCPParamType type;
+  bool required;
+  std::string api; // empty: no query key
+  std::string description;
+  std::vector<std::string> enumValues{};
+  std::optional<double> minimum{};
+  std::optional<double> maximum{};
+  bool secret = false;
+  MCPBoolEncoding encoding = MCPBoolEncoding::trueFalse;
+
+  operator MCPParam() const;
+};
+
+// An action whose run is the plain GET of `path`.
+MCPAction plainAction(std::string name, MCPTier tier, std::string summary,
+                      std::vector<std::string> cli, std::vector<MCPParam> ps, std::string path);
+
 // ---- parameters several tools declare alike ----------------------------------------
 
 namespace params {
@@ -78,6 +100,9 @@ inline constexpr const char *kVMName = "VM name (exact; see vm_list).";
 inline constexpr const char *kVMNames =
     "VM names (exact; see vm_list). Several VMs are handled in one call.";
 
+// A text parameter sent under `api` (none when absent).
+MCPParam text(std::string name, std::string description, bool required,
+              std::optional<std::string> api);
 // A required VM name sent as "name", checked against --allow-vm.
 MCPParam vm(std::string description = kVMName);
 // `vm` and `template` of an action that works on either (neither required, no query key).

@@ -10,6 +10,8 @@ namespace mcp {
 
 namespace {
 
+using params::text;
+
 MCPAction makePowerAction(std::string word, std::string summary) {
   return {.name = word,
           .tier = MCPTier::operate,
@@ -22,24 +24,6 @@ MCPAction makePowerAction(std::string word, std::string summary) {
                       .api = "name",
                       .vmName = true}},
           .run = plainGET("/vm/" + word)};
-}
-
-MCPAction plain(std::string name, MCPTier tier, std::string summary, std::vector<std::string> cli,
-                std::vector<MCPParam> ps, std::string path) {
-  return {.name = std::move(name),
-          .tier = tier,
-          .summary = std::move(summary),
-          .cli = std::move(cli),
-          .params = std::move(ps),
-          .run = plainGET(std::move(path))};
-}
-
-MCPParam text(std::string name, std::string description, bool required, std::string api) {
-  return {.name = std::move(name),
-          .type = MCPParamType::string,
-          .description = std::move(description),
-          .required = required,
-          .api = std::move(api)};
 }
 
 MCPParam whole(std::string name, std::string description, std::string api, double minimum) {
@@ -128,13 +112,13 @@ const MCPTool &vmLiveDevicesTool() {
                        "configuration): camera, sound devices, USB passthrough, memory balloon and "
                        "the Guest Tools drive.",
         .actions = {
-            plain(
+            plainAction(
                 "camera_select", op, "Switch the Mac camera a running VM uses until it stops.",
                 {"camera select"},
                 {vm, text("camera", "Camera name or id (see host_devices cameras), or 'preferred'.",
                           true, "camera")},
                 "/vm/camera/select"),
-            plain(
+            plainAction(
                 "sound_select", op,
                 "Switch the Mac output or microphone a running VM uses until it stops.",
                 {"sound select"},
@@ -142,23 +126,25 @@ const MCPTool &vmLiveDevicesTool() {
                  text("device", "Device name or id (see host_devices audio_devices), or 'default'.",
                       true, "device")},
                 "/vm/sound/select"),
-            plain("usb_attach", op, "Attach a Mac USB device to a running VM (macOS 27+).",
-                  {"usb attach"},
-                  {vm, whole("index", "Device index from vm_query usb.", "index", 0)},
-                  "/vm/usb/attach"),
-            plain("usb_detach", op, "Detach a USB device from a running VM.", {"usb detach"},
-                  {vm, whole("index", "Attached device index from vm_query usb.", "index", 0)},
-                  "/vm/usb/detach"),
-            plain("balloon_set", op,
-                  "Set the memory balloon target (MB) of a running Linux or Windows VM.",
-                  {"balloon set"}, {vm, whole("target", "Target guest memory in MB.", "target", 1)},
-                  "/vm/balloon/set"),
-            plain("guest_tools_attach", op,
-                  "Insert the Guest Tools drive into a running VM (Windows: run install.cmd; "
-                  "macOS: Install Halvora Guest Tools; Linux: sudo sh ./install.sh).",
-                  {"guest-tools"}, {vm}, "/vm/guesttools/attach"),
-            plain("guest_tools_detach", op, "Eject the Guest Tools drive.", {"guest-tools"}, {vm},
-                  "/vm/guesttools/detach"),
+            plainAction("usb_attach", op, "Attach a Mac USB device to a running VM (macOS 27+).",
+                        {"usb attach"},
+                        {vm, whole("index", "Device index from vm_query usb.", "index", 0)},
+                        "/vm/usb/attach"),
+            plainAction(
+                "usb_detach", op, "Detach a USB device from a running VM.", {"usb detach"},
+                {vm, whole("index", "Attached device index from vm_query usb.", "index", 0)},
+                "/vm/usb/detach"),
+            plainAction("balloon_set", op,
+                        "Set the memory balloon target (MB) of a running Linux or Windows VM.",
+                        {"balloon set"},
+                        {vm, whole("target", "Target guest memory in MB.", "target", 1)},
+                        "/vm/balloon/set"),
+            plainAction("guest_tools_attach", op,
+                        "Insert the Guest Tools drive into a running VM (Windows: run install.cmd; "
+                        "macOS: Install Halvora Guest Tools; Linux: sudo sh ./install.sh).",
+                        {"guest-tools"}, {vm}, "/vm/guesttools/attach"),
+            plainAction("guest_tools_detach", op, "Eject the Guest Tools drive.", {"guest-tools"},
+                        {vm}, "/vm/guesttools/detach"),
         }};
   }();
   return tool;
@@ -176,7 +162,7 @@ const MCPTool &vmManageTool() {
     newName.vmName = true;
     MCPParam linkedClone = text("clone", "Name of the new linked clone.", true, "clone");
     linkedClone.vmName = true;
-    MCPAction create = plain(
+    MCPAction create = plainAction(
         "create", ch,
         "Create a VM from a boot image and start its installation (see image_query browse for "
         "image names). Returns once creation starts; poll vm_query status.",
@@ -195,14 +181,14 @@ const MCPTool &vmManageTool() {
       if (args.readString("image") == "")
         throw MCPToolError("'image' must not be empty.");
     };
-    MCPAction tagColor = plain("tag_color", ch, "Set or clear a VM's tag color.", {"tagcolor"},
-                               {vm, params::color()}, "/vm/tagcolor/set");
+    MCPAction tagColor = plainAction("tag_color", ch, "Set or clear a VM's tag color.",
+                                     {"tagcolor"}, {vm, params::color()}, "/vm/tagcolor/set");
     tagColor.run = tagColorRun("/vm/tagcolor/set");
     MCPAction groupRename =
-        plain("group_rename", ch, "Rename a VM group for every VM in it.", {"group rename"},
-              {params::oldGroup(), params::newGroup()}, "/vm/group/rename");
+        plainAction("group_rename", ch, "Rename a VM group for every VM in it.", {"group rename"},
+                    {params::oldGroup(), params::newGroup()}, "/vm/group/rename");
     groupRename.run = renameVMGroup;
-    MCPAction unlock = plain(
+    MCPAction unlock = plainAction(
         "unlock", ch, "Unlock a password-protected VM so its configuration can change.", {"unlock"},
         {vm,
          {.name = "password",
@@ -212,7 +198,7 @@ const MCPTool &vmManageTool() {
           .secret = true}},
         "/vm/unlock");
     unlock.run = unlockVM;
-    MCPAction linkedCreate = plain(
+    MCPAction linkedCreate = plainAction(
         "linked_clone_create", ch,
         "Create a linked clone that shares the parent's disk layers (macOS 27+).",
         {"linkedclone create"},
@@ -236,28 +222,29 @@ const MCPTool &vmManageTool() {
             "destructive_action.",
         .actions = {
             create,
-            plain("clone", ch, "Full copy of a VM under a new name.", {"clone"},
-                  {params::vm("Source VM name."), cloneName}, "/vm/clone"),
-            plain("rename", ch, "Rename a VM.", {"rename"},
-                  {params::vm("Current VM name."), newName}, "/vm/rename"),
-            plain("favorite", ch, "Mark or unmark a VM as favorite.", {"favorite"},
-                  {vm, params::favorite()}, "/vm/favorite/set"),
+            plainAction("clone", ch, "Full copy of a VM under a new name.", {"clone"},
+                        {params::vm("Source VM name."), cloneName}, "/vm/clone"),
+            plainAction("rename", ch, "Rename a VM.", {"rename"},
+                        {params::vm("Current VM name."), newName}, "/vm/rename"),
+            plainAction("favorite", ch, "Mark or unmark a VM as favorite.", {"favorite"},
+                        {vm, params::favorite()}, "/vm/favorite/set"),
             tagColor,
-            plain("group_set", ch, "Put a VM in a group (empty group removes it).", {"group set"},
-                  {vm, params::group()}, "/vm/group/set"),
+            plainAction("group_set", ch, "Put a VM in a group (empty group removes it).",
+                        {"group set"}, {vm, params::group()}, "/vm/group/set"),
             groupRename,
-            plain("lock", ch, "Lock a password-protected VM.", {"lock"}, {vm}, "/vm/lock"),
+            plainAction("lock", ch, "Lock a password-protected VM.", {"lock"}, {vm}, "/vm/lock"),
             unlock,
-            plain("logs_clear", ch, "Clear a VM's logs.", {"logs clear"}, {vm}, "/vm/logs/clear"),
+            plainAction("logs_clear", ch, "Clear a VM's logs.", {"logs clear"}, {vm},
+                        "/vm/logs/clear"),
             linkedCreate,
-            plain("linked_clone_detach", ch,
-                  "Make a stopped linked clone a standalone VM (runs in the background; see "
-                  "vm_query linked_clone_info). Its checkpoints are removed.",
-                  {"linkedclone detach"}, {params::vm("Linked clone name.")},
-                  "/vm/linkedclone/detach"),
-            plain("linked_clone_detach_cancel", ch, "Cancel a detach that is still copying.",
-                  {"linkedclone detach"}, {params::vm("Linked clone name.")},
-                  "/vm/linkedclone/detach/cancel"),
+            plainAction("linked_clone_detach", ch,
+                        "Make a stopped linked clone a standalone VM (runs in the background; see "
+                        "vm_query linked_clone_info). Its checkpoints are removed.",
+                        {"linkedclone detach"}, {params::vm("Linked clone name.")},
+                        "/vm/linkedclone/detach"),
+            plainAction("linked_clone_detach_cancel", ch, "Cancel a detach that is still copying.",
+                        {"linkedclone detach"}, {params::vm("Linked clone name.")},
+                        "/vm/linkedclone/detach/cancel"),
         }};
   }();
   return tool;

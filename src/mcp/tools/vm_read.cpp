@@ -86,16 +86,6 @@ MCPToolResult queryVMIPAddresses(const MCPCall &call) {
   return makeJSONResult(out, false);
 }
 
-// The shortest text that reads back as `d`, with at least one digit after the point.
-std::string qualityText(double d) {
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
-  std::string s(buf, ec == std::errc() ? end : buf);
-  if (s.find_first_of(".eEn") == std::string::npos)
-    s += ".0";
-  return s;
-}
-
 } // namespace
 
 MCPToolResult makeScreenshotResult(long status, std::string_view body, std::string_view contentType,
@@ -126,7 +116,7 @@ MCPToolResult captureScreenshot(const MCPCall &call) {
   const std::string format = call.args.readString("format").value_or("jpeg");
   url::Query items = {{"name", vm}, {"format", format}};
   if (format == "jpeg")
-    items.push_back({"quality", qualityText(call.args.readNumber("quality").value_or(0.7))});
+    items.push_back({"quality", floatText(call.args.readNumber("quality").value_or(0.7))});
   const auto answer = [&](const http::Reply &r) {
     return makeScreenshotResult(r.status, r.body.value_or(""),
                                 r.header("Content-Type").value_or(""), vm);
