@@ -67,6 +67,12 @@ SINKS = {
     "validation error": (["resources", "vm1"],
                          {"/vm/resources": {"result": "error", "message": EVIL}}, "err"),
     "shell message": (["shell"], {"/vm/resources": {"result": "error", "message": EVIL}}, "out"),
+    "image catalog": (["images", "browse"], {"/vm/images/browse": {"linux": [{"name": EVIL}]}},
+                      "out"),
+    "download file name": (["images", "get", "x"],
+                           {"/vm/images/get": {"file": EVIL},
+                            "/vm/images/status": {"downloads": [{"file": EVIL,
+                                                                 "status": "done"}]}}, "out"),
     "download rows": (["images", "status"], {
         "/api/token-info": (404, ""),
         "/vm/images/status": {"downloads": [{"file": EVIL, "status": "downloading"}]}}, "out"),
