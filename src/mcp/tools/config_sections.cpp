@@ -1,5 +1,6 @@
 #include "mcp/tools/config_sections.hpp"
 
+#include "mcp/listing.hpp"
 #include "mcp/results.hpp"
 #include "mcp/tools/tools.hpp"
 
@@ -429,21 +430,14 @@ const MCPConfigSection *findConfigSection(std::string_view name) {
 }
 
 MCPToolResult renderSettingsSchema(const MCPCall &call) {
-  static constexpr const char *typeWords[] = {"string",  "integer", "number",
-                                              "boolean", "array",   "object"};
   Value sections = Value::object();
   for (const MCPConfigSection &row : configSections()) {
     Value settings = Value::object();
     for (const MCPParam &s : row.settings) {
       if (s.secret && !call.policy.allowSecrets)
         continue;
-      Value entry{{"type", typeWords[static_cast<size_t>(s.type)]}, {"description", s.description}};
-      if (s.enumValues)
-        entry["enum"] = *s.enumValues;
-      if (s.minimum)
-        entry["minimum"] = *s.minimum;
-      if (s.maximum)
-        entry["maximum"] = *s.maximum;
+      Value entry = paramSchema(s);
+      entry["description"] = s.description;
       if (row.vmOnlyKeys.count(s.name))
         entry["vmOnly"] = true;
       settings[s.name] = std::move(entry);
