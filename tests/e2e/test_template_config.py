@@ -61,3 +61,21 @@ def test_disk_resize_names_the_template(zemk, server):
     r = run(zemk, server, "disk", "resize", "T", "--disk", "Disk 1", "--size", "128")
     assert (r.status, r.stdout) == (0, OK_OUT)
     assert server.requests[-1].query == [("template", "T"), ("disk", "Disk 1"), ("size", "128")]
+
+
+@pytest.mark.parametrize("path,examples", [
+    (["disk", "add"], []),
+    (["network", "pf-add"], []),
+    (["serial", "add"], []),
+    (["nbd", "add"], []),
+    (["cd", "add"], ['template config cd add "Ubuntu base" --image ubuntu']),
+    (["usb", "list"], ['template config usb list "Windows base"']),
+    (["usb", "update"], []),
+])
+def test_help_examples_are_the_template_ones(zemk, path, examples):
+    r = zemk("template", "config", *path, "--help", env={"COLUMNS": "200"})
+    assert r.status == 0
+    shown = r.stdout.split("\n\nEXAMPLES:\n", 1)[1].splitlines() if examples else []
+    assert shown == ["  zemk " + e for e in examples]
+    if not examples:
+        assert "EXAMPLES:" not in r.stdout
