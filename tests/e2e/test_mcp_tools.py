@@ -37,6 +37,12 @@ def audit_outcome(stderr):
     return records[0]["outcome"]
 
 
+def change(section, settings, **target):
+    """The arguments of vm_config_set's set for `section` of VM dev (or the given target)."""
+    return {"action": "set", **(target or {"vm": "dev"}), "section": section,
+            "settings": settings}
+
+
 # ---- one request each: the method, path and query items in order ----------------------
 
 REQUESTS = [
@@ -114,37 +120,29 @@ REQUESTS = [
     # configuration reads, changes and devices
     ((), "vm_config_get", {"action": "port_forwards", "template": "base", "net": "n0"},
      "GET", "/vm/network/pf/list", [("template", "base"), ("net", "n0")]),
-    (FULL, "vm_config_set", {"action": "set", "vm": "dev", "section": "cpu",
-                             "settings": {"memory": 8192, "cpu": 4}},
+    (FULL, "vm_config_set", change("cpu", {"memory": 8192, "cpu": 4}),
      "GET", "/vm/patch", [("name", "dev"), ("cpu", "4"), ("memory", "8192")]),
-    (FULL, "vm_config_set", {"action": "set", "template": "base", "section": "cpu",
-                             "settings": {"cpu": "2", "balloon": "yes"}},
+    (FULL, "vm_config_set", change("cpu", {"cpu": "2", "balloon": "yes"}, template="base"),
      "GET", "/vm/patch", [("template", "base"), ("cpu", "2"), ("memoryBalloon", "true")]),
-    (FULL, "vm_config_set", {"action": "set", "vm": "dev", "section": "display",
-                             "settings": {"auto": False, "width": 1920}},
+    (FULL, "vm_config_set", change("display", {"auto": False, "width": 1920}),
      "GET", "/vm/patch", [("name", "dev"), ("displayMode", "force"), ("displayWidth", "1920")]),
-    (FULL, "vm_config_set", {"action": "set", "vm": "dev", "section": "startup",
-                             "settings": {"sleep_behavior": "do nothing", "startup_delay": 0}},
+    (FULL, "vm_config_set", change("startup", {"sleep_behavior": "do nothing", "startup_delay": 0}),
      "GET", "/vm/patch", [("name", "dev"), ("startupDelay", "0"),
                           ("sleepBehavior", "Do Nothing")]),
-    (FULL, "vm_config_set", {"action": "set", "vm": "dev", "section": "schedule",
-                             "settings": {"start_time": "08:00", "clear_stop_time": True}},
+    (FULL, "vm_config_set", change("schedule", {"start_time": "08:00", "clear_stop_time": True}),
      "GET", "/vm/patch", [("name", "dev"), ("scheduleStart", "08:00"), ("scheduleStop", "")]),
-    (FULL, "vm_config_set", {"action": "set", "vm": "dev", "section": "restore_image",
-                             "settings": {"dfu_restore": True, "image": "x"}},
+    (FULL, "vm_config_set", change("restore_image", {"dfu_restore": True, "image": "x"}),
      "GET", "/vm/patch", [("name", "dev"), ("restoreImage", "x"), ("dfuRestore", "true")]),
     (FULL + ("--allow-secrets",), "vm_config_set",
-     {"action": "set", "vm": "dev", "section": "security", "settings": {"clear_password": True}},
+     change("security", {"clear_password": True}),
      "GET", "/vm/patch", [("name", "dev"), ("secPasswordHash", "")]),
     (FULL + ("--allow-secrets",), "vm_config_set",
-     {"action": "set", "vm": "dev", "section": "security",
-      "settings": {"password": "hunter2", "clear_password": False}},
+     change("security", {"password": "hunter2", "clear_password": False}),
      "GET", "/vm/patch",
      [("name", "dev"),
       ("secPasswordHash", base64.b64encode(hashlib.sha256(b"hunter2").digest()).decode())]),
     (FULL + ("--allow-secrets",), "vm_config_set",
-     {"action": "set", "vm": "dev", "section": "ssh",
-      "settings": {"clear_credentials": True, "port": None}},
+     change("ssh", {"clear_credentials": True, "port": None}),
      "GET", "/vm/patch", [("name", "dev"), ("sshClearCredentials", "true")]),
     (FULL, "vm_config_set", {"action": "ha_reset", "vm": "dev"},
      "GET", "/vm/ha/reset", [("name", "dev")]),
@@ -152,8 +150,7 @@ REQUESTS = [
      "GET", "/vm/disk/add", [("name", "dev"), ("size", "64"), ("type", "FIXED")]),
     (FULL, "vm_config_device", {"action": "disk_add", "vm": "dev", "size": "9007199254740993"},
      "GET", "/vm/disk/add", [("name", "dev"), ("size", "9007199254740993")]),
-    (FULL, "vm_config_set", {"action": "set", "vm": "dev", "section": "cpu",
-                             "settings": {"memory": " 9007199254740993 "}},
+    (FULL, "vm_config_set", change("cpu", {"memory": " 9007199254740993 "}),
      "GET", "/vm/patch", [("name", "dev"), ("memory", "9007199254740993")]),
     (FULL, "vm_config_device", {"action": "disk_add", "vm": "dev", "size": 8, "read_only": False},
      "GET", "/vm/disk/add", [("name", "dev"), ("size", "8")]),
@@ -236,52 +233,40 @@ REFUSALS = [
      "Give new_name and/or notes.", "error"),
     (FULL, "network_manage", {"action": "add", "network": "lab", "mtu": 9001},
      "'mtu' must be at most 9000.", "error"),
-    (FULL, "vm_config_set", {"action": "set", "vm": "dev", "section": "cpu",
-                             "settings": {"cores": 4}},
+    (FULL, "vm_config_set", change("cpu", {"cores": 4}),
      "Unknown setting 'cores' for section 'cpu'. Valid settings: cpu, memory, balloon.", "error"),
-    (FULL, "vm_config_set", {"action": "set", "template": "base", "section": "ha",
-                             "settings": {"enabled": True}},
+    (FULL, "vm_config_set", change("ha", {"enabled": True}, template="base"),
      "Section 'ha' applies to VMs only, not templates.", "error"),
-    (FULL, "vm_config_set", {"action": "set", "template": "base", "section": "display",
-                             "settings": {"auto": True}},
+    (FULL, "vm_config_set", change("display", {"auto": True}, template="base"),
      "'auto' applies to VMs only, not templates.", "error"),
     (FULL, "vm_config_set", {"action": "set", "vm": "dev", "template": "base",
                              "section": "cpu", "settings": {"cpu": 1}},
      "Give either 'vm' or 'template', not both.", "error"),
-    (FULL, "vm_config_set", {"action": "set", "vm": "dev", "section": "cpu", "settings": {}},
+    (FULL, "vm_config_set", change("cpu", {}),
      "'settings' is empty. Give at least one setting to change.", "error"),
-    (FULL, "vm_config_set", {"action": "set", "vm": "dev", "section": "cpu",
-                             "settings": {"cpu": None}},
+    (FULL, "vm_config_set", change("cpu", {"cpu": None}),
      "Nothing to change.", "error"),
-    (FULL, "vm_config_set", {"action": "set", "vm": "dev", "section": "cpu",
-                             "settings": {"cpu": 0}},
+    (FULL, "vm_config_set", change("cpu", {"cpu": 0}),
      "'cpu' must be at least 1.", "error"),
-    (FULL, "vm_config_set", {"action": "set", "vm": "dev", "section": "ha",
-                             "settings": {"policy": "never"}},
+    (FULL, "vm_config_set", change("ha", {"policy": "never"}),
      "'policy' must be one of: on-failure, always.", "error"),
-    (FULL, "vm_config_set", {"action": "set", "vm": "dev", "section": "boot_disk",
-                             "settings": {"device": None}},
+    (FULL, "vm_config_set", change("boot_disk", {"device": None}),
      "'device' is required for section boot_disk.", "error"),
-    (FULL, "vm_config_set", {"action": "set", "vm": "dev", "section": "security",
-                             "settings": {"password": None}},
+    (FULL, "vm_config_set", change("security", {"password": None}),
      "'password' carries a password or key and is disabled. Start the MCP server with "
      "--allow-secrets, or use zemk config directly.", "error"),
-    (FULL, "vm_config_set", {"action": "set", "vm": "dev", "section": "security",
-                             "settings": {"pin": 1}},
+    (FULL, "vm_config_set", change("security", {"pin": 1}),
      "Unknown setting 'pin' for section 'security'. Valid settings: clipboard, copy_paste_files, "
      "time_sync, auto_update_guest_tools, share_printer, share_battery, share_notifications, "
      "screenshot, screen_record, stats.", "error"),
     (FULL + ("--allow-secrets",), "vm_config_set",
-     {"action": "set", "vm": "dev", "section": "security",
-      "settings": {"password": "x", "clear_password": True}},
+     change("security", {"password": "x", "clear_password": True}),
      "Give either password or clear_password, not both.", "error"),
     (FULL + ("--allow-secrets",), "vm_config_set",
-     {"action": "set", "vm": "dev", "section": "ssh",
-      "settings": {"clear_credentials": True, "port": 22}},
+     change("ssh", {"clear_credentials": True, "port": 22}),
      "clear_credentials removes all stored credentials; don't combine it with other settings.",
      "error"),
-    (FULL, "vm_config_set", {"action": "set", "vm": "dev", "section": "schedule",
-                             "settings": {"clear_start_time": True, "start_time": "08:00"}},
+    (FULL, "vm_config_set", change("schedule", {"clear_start_time": True, "start_time": "08:00"}),
      "Give start_time or clear_start_time, not both.", "error"),
     (FULL, "vm_config_device", {"action": "disk_add", "vm": "dev", "size": 64, "type": "sparse"},
      "Disk 'type' must be Dynamic or Fixed.", "error"),
@@ -380,9 +365,8 @@ def test_ssh_password_and_key_are_sealed_with_one_installation_id_request(zemk, 
     server.reply("/api/installation-id", body={"installationId": INSTALLATION})
     server.reply("/vm/patch", body=OK)
     result, _ = session(zemk, server, "vm_config_set",
-                        {"action": "set", "vm": "dev", "section": "ssh",
-                         "settings": {"key_file": "~/id_ed25519", "password": "pw",
-                                      "username": "me"}},
+                        change("ssh", {"key_file": "~/id_ed25519", "password": "pw",
+                                       "username": "me"}),
                         *FULL, "--allow-secrets")
     assert result["isError"] is False, text_of(result)
     assert server.paths() == ["/api/installation-id", "/vm/patch"]
@@ -396,8 +380,8 @@ def test_provisioning_password_is_sealed(zemk, server):
     server.reply("/api/installation-id", body={"installationId": INSTALLATION})
     server.reply("/vm/patch", body=OK)
     session(zemk, server, "vm_config_set",
-            {"action": "set", "vm": "dev", "section": "provisioning",
-             "settings": {"username": "u", "password": "pa ss"}}, *FULL, "--allow-secrets")
+            change("provisioning", {"username": "u", "password": "pa ss"}),
+            *FULL, "--allow-secrets")
     query = server.requests[1].query
     assert [k for k, _ in query] == ["name", "provisioningUsername",
                                      "provisioningEncryptedPassword"]
@@ -406,8 +390,7 @@ def test_provisioning_password_is_sealed(zemk, server):
 
 def test_ssh_secrets_are_disabled_without_allow_secrets(zemk, server):
     result, _ = session(zemk, server, "vm_config_set",
-                        {"action": "set", "vm": "dev", "section": "ssh",
-                         "settings": {"password": "pw"}}, *FULL)
+                        change("ssh", {"password": "pw"}), *FULL)
     assert text_of(result) == ("'password' carries a password or key and is disabled. Start the "
                                "MCP server with --allow-secrets, or use zemk config directly.")
     assert server.requests == []
@@ -419,7 +402,8 @@ def test_ssh_secrets_are_disabled_without_allow_secrets(zemk, server):
     (lambda p: os.mkfifo(p), "Cannot read key file '{path}': Not a regular file"),
     (lambda p: p.write_bytes(b"x" * (1024 * 1024 + 1)),
      "Cannot read key file '{path}': Larger than 1 MiB"),
-    (lambda p: p.write_bytes(b"PRIVATE KEY \xff"), "Cannot read key file '{path}': Not valid UTF-8"),
+    (lambda p: p.write_bytes(b"PRIVATE KEY \xff"),
+     "Cannot read key file '{path}': Not valid UTF-8"),
     (lambda p: p.write_text("ssh-ed25519 AAAA me@host\n"), "'{path}' is not a PEM private key."),
 ])
 def test_unusable_key_files_send_nothing(zemk, server, make, message):
@@ -428,8 +412,7 @@ def test_unusable_key_files_send_nothing(zemk, server, make, message):
         make(path)
     server.reply("/api/installation-id", body={"installationId": INSTALLATION})
     result, _ = session(zemk, server, "vm_config_set",
-                        {"action": "set", "vm": "dev", "section": "ssh",
-                         "settings": {"key_file": "~/key"}}, *FULL, "--allow-secrets")
+                        change("ssh", {"key_file": "~/key"}), *FULL, "--allow-secrets")
     assert text_of(result) == message.format(path="~/key")
     assert result["isError"] is True
     assert "/vm/patch" not in server.paths()
@@ -438,8 +421,7 @@ def test_unusable_key_files_send_nothing(zemk, server, make, message):
 def test_installation_id_failure_ends_the_change(zemk, server):
     server.reply("/api/installation-id", status=403, body={"result": "error"})
     result, _ = session(zemk, server, "vm_config_set",
-                        {"action": "set", "vm": "dev", "section": "ssh",
-                         "settings": {"password": "pw"}}, *FULL, "--allow-secrets")
+                        change("ssh", {"password": "pw"}), *FULL, "--allow-secrets")
     assert text_of(result) == ("Could not fetch the server's installation ID (needed to encrypt "
                                "the password).")
     assert server.paths() == ["/api/installation-id"]
