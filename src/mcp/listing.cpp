@@ -27,6 +27,19 @@ std::string_view schemaType(MCPParamType type) {
 
 } // namespace
 
+Value paramSchema(const MCPParam &p) {
+  Value schema = {{"type", schemaType(p.type)}};
+  if (p.type == MCPParamType::stringArray)
+    schema["items"] = {{"type", "string"}};
+  if (p.enumValues)
+    schema["enum"] = *p.enumValues;
+  if (p.minimum)
+    schema["minimum"] = *p.minimum;
+  if (p.maximum)
+    schema["maximum"] = *p.maximum;
+  return schema;
+}
+
 std::string makeToolDescription(const MCPTool &tool,
                                 const std::vector<const MCPAction *> &allowed) {
   if (tool.actions.size() == 1)
@@ -72,15 +85,7 @@ Value makeInputSchema(const MCPCatalog &catalog, const MCPTool &tool,
   for (const std::string &name : order) {
     const Gathered &g = byName.at(name);
     const MCPParam &p = *g.first;
-    Value prop = {{"type", schemaType(p.type)}};
-    if (p.type == MCPParamType::stringArray)
-      prop["items"] = {{"type", "string"}};
-    if (p.enumValues)
-      prop["enum"] = *p.enumValues;
-    if (p.minimum)
-      prop["minimum"] = *p.minimum;
-    if (p.maximum)
-      prop["maximum"] = *p.maximum;
+    Value prop = paramSchema(p);
     std::string description = p.description;
     if (multi && g.actions.size() < allowed.size()) {
       description += " (actions: " + joinedNames(g.actions);

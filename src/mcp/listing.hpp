@@ -10,6 +10,9 @@
 
 namespace mcp {
 
+// A parameter's type (with "items" for a list of texts), allowed values and bounds.
+Value paramSchema(const MCPParam &param);
+
 std::optional<Value> makeToolJSON(const MCPCatalog &catalog, const MCPTool &tool, bool full);
 std::string makeToolDescription(const MCPTool &tool, const std::vector<const MCPAction *> &allowed);
 Value makeInputSchema(const MCPCatalog &catalog, const MCPTool &tool,

@@ -1,5 +1,7 @@
 // image_query, image_manage, network_query, network_manage and host_devices.
 
+#include <algorithm>
+
 #include "mcp/api.hpp"
 #include "mcp/tools/tools.hpp"
 
@@ -39,6 +41,30 @@ MCPParam boolean(std::string name, std::string description, std::optional<std::s
 constexpr MCPTier R = MCPTier::read;
 constexpr MCPTier C = MCPTier::change;
 
+MCPToolResult cancelOrListImageDownloads(const MCPCall &call) {
+  if (call.args.has("image"))
+    return performToolRequest(call, "/vm/images/cancel");
+  return performToolItems(call, "GET", "/vm/images/status", {});
+}
+
+// "disabled" travels as "enable" right after mtu; IPv6 is off unless asked for.
+MCPToolResult addNetwork(const MCPCall &call) {
+  url::Query items = buildQueryItems(call);
+  const url::QueryItem enable{"enable", call.args.readBool("disabled") == true ? "false" : "true"};
+  items.insert(items.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(4, items.size())),
+               enable);
+  if (!call.args.has("ipv6"))
+    items.push_back({"ipv6Enabled", "false"});
+  return performToolItems(call, "GET", "/network/add", items);
+}
+
+// The server takes the new name always: the current one when it does not change.
+MCPToolResult updateNetwork(const MCPCall &call) {
+  const std::string network = call.args.requireString("network");
+  const std::string name = call.args.readString("new_name").value_or(network);
+  return performToolRequest(call, "/network/update", "GET", {}, {{"name", name}});
+}
+
 } // namespace
 
 const MCPTool &imageQueryTool() {
@@ -70,7 +96,7 @@ const MCPTool &imageManageTool() {
         "cancel", C, "Cancel an active download. Without image, lists active downloads.",
         {"images cancel"}, {text("image", "Alias or name of the downloading image.", false, "q")},
         "/vm/images/cancel");
-    cancel.run = unbuiltRun("cancel");
+    cancel.run = cancelOrListImageDownloads;
     return MCPTool{
         .name = "image_manage",
         .title = "Download and catalog images",
@@ -138,7 +164,7 @@ const MCPTool &networkManageTool() {
          text("ipv6_prefix", "IPv6 ULA prefix starting with fd (required with ipv6).", false,
               "ipv6Prefix")},
         "/network/add");
-    add.run = unbuiltRun("add");
+    add.run = addNetwork;
     MCPAction update =
         plainAction("update", C, "Change a custom network.", {"network update"},
                     {text("network", "Current network name.", true, "oldname"),
@@ -152,7 +178,7 @@ const MCPTool &networkManageTool() {
                      text("ipv6_prefix", "IPv6 ULA prefix starting with fd.", false, "ipv6Prefix"),
                      boolean("enabled", "Enable or disable the network.", "enable")},
                     "/network/update");
-    update.run = unbuiltRun("update");
+    update.run = updateNetwork;
     return MCPTool{.name = "network_manage",
                    .title = "Create and change networks",
                    .description = "Create or change custom host networks. Deleting is in "

@@ -199,19 +199,20 @@ std::vector<MCPAction> driveActions() {
 }
 
 std::vector<MCPAction> webhookActions() {
-  const auto webhook = [](std::string name, std::string summary, std::vector<MCPParam> more) {
+  const auto webhook = [](std::string name, std::string summary, std::vector<MCPParam> more,
+                          WebhookEdit edit) {
     return MCPAction{.name = name,
                      .tier = MCPTier::change,
                      .summary = std::move(summary),
                      .cli = {"config webhook", "template config webhook"},
                      .params = joined(params::vmOrTemplate(), more),
-                     .run = unbuiltRun(name)};
+                     .run = webhookEditRun(edit)};
   };
   const MCPParam url{
       .name = "url", .type = T::string, .description = "Webhook URL.", .required = true};
-  return {webhook("webhook_add", "Add a webhook notification URL.", {url}),
-          webhook("webhook_remove", "Remove a webhook URL.", {url}),
-          webhook("webhook_clear", "Remove all webhook URLs.", {})};
+  return {webhook("webhook_add", "Add a webhook notification URL.", {url}, WebhookEdit::add),
+          webhook("webhook_remove", "Remove a webhook URL.", {url}, WebhookEdit::remove),
+          webhook("webhook_clear", "Remove all webhook URLs.", {}, WebhookEdit::clear)};
 }
 
 } // namespace

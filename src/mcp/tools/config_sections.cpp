@@ -1,5 +1,7 @@
 #include "mcp/tools/config_sections.hpp"
 
+#include "mcp/listing.hpp"
+#include "mcp/results.hpp"
 #include "mcp/tools/tools.hpp"
 
 namespace mcp {
@@ -418,6 +420,32 @@ const std::vector<MCPConfigSection> &configSections() {
        {"sshUsername", "sshPort", "sshAuthType", "sshHasPassword", "sshHasPrivateKey"}},
   };
   return table;
+}
+
+const MCPConfigSection *findConfigSection(std::string_view name) {
+  for (const MCPConfigSection &s : configSections())
+    if (s.name == name)
+      return &s;
+  return nullptr;
+}
+
+MCPToolResult renderSettingsSchema(const MCPCall &call) {
+  Value sections = Value::object();
+  for (const MCPConfigSection &row : configSections()) {
+    Value settings = Value::object();
+    for (const MCPParam &s : row.settings) {
+      if (s.secret && !call.policy.allowSecrets)
+        continue;
+      Value entry = paramSchema(s);
+      entry["description"] = s.description;
+      if (row.vmOnlyKeys.count(s.name))
+        entry["vmOnly"] = true;
+      settings[s.name] = std::move(entry);
+    }
+    sections[row.name] =
+        Value{{"summary", row.summary}, {"vmOnly", row.vmOnly}, {"settings", std::move(settings)}};
+  }
+  return makeJSONResult(Value{{"sections", std::move(sections)}}, false);
 }
 
 } // namespace mcp

@@ -24,6 +24,21 @@ MCPAction action(std::string name, std::string summary, std::vector<std::string>
           .run = std::move(run)};
 }
 
+// name, the snapshot or checkpoint, an empty notes, then restart and safety only when true.
+MCPRun runVMItemAction(std::string kind, std::string path) {
+  return [kind = std::move(kind), path = std::move(path)](const MCPCall &call) {
+    url::Query items = buildVMItemQueryItems(call.args, kind);
+    for (const char *flag : {"restart", "safety"})
+      if (call.args.readBool(flag) == true)
+        items.push_back({flag, "true"});
+    return performToolItems(call, "GET", path, items);
+  };
+}
+
+MCPToolResult removeImageWithFile(const MCPCall &call) {
+  return performToolRequest(call, "/vm/images/remove", "GET", {}, {{"deleteFile", "1"}});
+}
+
 } // namespace
 
 const MCPTool &makeDestructiveActionTool() {
@@ -65,26 +80,26 @@ const MCPTool &makeDestructiveActionTool() {
                             "If the VM is running or paused: stop it, restore and start it again."),
                     boolean("safety", "Take a safety snapshot of the current state first (live if "
                                       "the VM runs).")},
-                   unbuiltRun("snapshot_restore")),
+                   runVMItemAction("snapshot", "/vm/snapshot/restore")),
             action("snapshot_delete", "Delete a snapshot.", {"snapshot delete"}, {vmB, snapshot},
-                   unbuiltRun("snapshot_delete")),
+                   runVMItemAction("snapshot", "/vm/snapshot/delete")),
             action("snapshot_discard_memory",
                    "Discard the memory a live snapshot kept (restoring then cold-starts).",
                    {"snapshot discardmemory"}, {vmB, snapshot},
-                   unbuiltRun("snapshot_discard_memory")),
+                   runVMItemAction("snapshot", "/vm/snapshot/discardmemory")),
             action("checkpoint_restore", "Go back to a checkpoint, discarding changes made since.",
                    {"checkpoint restore"},
                    {vmB, checkpoint,
                     boolean("restart", "Stop a running or paused VM first; it resumes from memory "
                                        "a live checkpoint kept, else cold starts.")},
-                   unbuiltRun("checkpoint_restore")),
+                   runVMItemAction("checkpoint", "/vm/checkpoint/restore")),
             action("checkpoint_delete", "Delete the most recent checkpoint.", {"checkpoint delete"},
                    {vmB, checkpoint, boolean("restart", "Stop a running or paused VM first.")},
-                   unbuiltRun("checkpoint_delete")),
+                   runVMItemAction("checkpoint", "/vm/checkpoint/delete")),
             flatten,
             action("checkpoint_discard_memory", "Discard the memory a live checkpoint kept.",
                    {"checkpoint discardmemory"}, {vmB, checkpoint},
-                   unbuiltRun("checkpoint_discard_memory")),
+                   runVMItemAction("checkpoint", "/vm/checkpoint/discardmemory")),
             action("template_delete", "Delete a template.", {"template delete"},
                    {text("template", "Template name (see template_query list).", true, "template")},
                    plainGET("/vm/template/delete")),
@@ -95,7 +110,7 @@ const MCPTool &makeDestructiveActionTool() {
                    "Remove a custom catalog entry and delete its downloaded file.",
                    {"images remove"},
                    {text("image", "Alias or name of the custom entry.", true, "q")},
-                   unbuiltRun("image_remove_with_file")),
+                   removeImageWithFile),
             action("untracked_image_delete",
                    "Delete one untracked image file by exact filename (see image_query "
                    "untracked).",

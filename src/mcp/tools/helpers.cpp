@@ -1,6 +1,7 @@
 #include "client/tag_colors.hpp"
 #include "client/text/text.hpp"
 #include "mcp/api.hpp"
+#include "mcp/results.hpp"
 #include "mcp/tools/tools.hpp"
 
 namespace mcp {
@@ -9,9 +10,16 @@ MCPRun plainGET(std::string path) {
   return [path = std::move(path)](const MCPCall &call) { return performToolGET(call, path); };
 }
 
-MCPRun unbuiltRun(std::string action) {
-  return [action = std::move(action)](const MCPCall &) -> MCPToolResult {
-    throw MCPToolError("'" + action + "' is not available in this build of zemk.");
+MCPToolResult performToolItems(const MCPCall &call, std::string_view method, std::string_view path,
+                               const url::Query &items) {
+  const http::Reply reply = call.api.send(method, path, items, call.cancellation);
+  return makeResultFromResponse(reply.status, reply.body.value_or(""));
+}
+
+MCPRun tagColorRun(std::string path) {
+  return [path = std::move(path)](const MCPCall &call) {
+    const std::string value = resolveTagColor(call.args.requireString("color"));
+    return performToolRequest(call, path, "GET", {}, {{"color", value}});
   };
 }
 

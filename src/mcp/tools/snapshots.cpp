@@ -11,9 +11,19 @@ namespace {
 using T = MCPParamType;
 using params::text;
 
-MCPAction custom(MCPAction a) {
-  a.run = unbuiltRun(a.name);
+MCPAction withRun(MCPAction a, MCPRun run) {
+  a.run = std::move(run);
   return a;
+}
+
+// createSnapshot and createCheckpoint: name, the item, notes, then live only when true.
+MCPRun createItem(std::string key, std::string path) {
+  return [key = std::move(key), path = std::move(path)](const MCPCall &call) {
+    url::Query items = buildVMItemQueryItems(call.args, key);
+    if (call.args.readBool("live") == true)
+      items.push_back({"live", "true"});
+    return performToolItems(call, "GET", path, items);
+  };
 }
 
 MCPParam optionalNotes() {
@@ -79,14 +89,15 @@ const MCPTool &snapshotManageTool() {
                        "VM or template from a snapshot. Restoring and deleting are in "
                        "destructive_action.",
         .actions = {
-            custom(plainAction(
-                "create", C,
-                "Create a snapshot. A running or paused VM needs live=true (its memory is "
-                "saved too).",
-                {"snapshot create"},
-                {vm, snapshot, optionalNotes(),
-                 live("Snapshot a running or paused VM without stopping it.")},
-                "/vm/snapshot/create")),
+            withRun(plainAction(
+                        "create", C,
+                        "Create a snapshot. A running or paused VM needs live=true (its memory is "
+                        "saved too).",
+                        {"snapshot create"},
+                        {vm, snapshot, optionalNotes(),
+                         live("Snapshot a running or paused VM without stopping it.")},
+                        "/vm/snapshot/create"),
+                    createItem("snapshot", "/vm/snapshot/create")),
             withValidate(
                 plainAction("update", C, "Rename a snapshot or change its notes.",
                             {"snapshot update"},
@@ -97,9 +108,10 @@ const MCPTool &snapshotManageTool() {
             plainAction("favorite", C, "Mark or unmark a snapshot as favorite.",
                         {"snapshot favorite"}, {vm, snapshot, params::favorite()},
                         "/vm/snapshot/favorite/set"),
-            custom(plainAction("tag_color", C, "Set or clear a snapshot's tag color.",
-                               {"snapshot tagcolor"}, {vm, snapshot, params::color()},
-                               "/vm/snapshot/tagcolor/set")),
+            withRun(plainAction("tag_color", C, "Set or clear a snapshot's tag color.",
+                                {"snapshot tagcolor"}, {vm, snapshot, params::color()},
+                                "/vm/snapshot/tagcolor/set"),
+                    tagColorRun("/vm/snapshot/tagcolor/set")),
             plainAction("group_set", C, "Put a snapshot in a group (empty group removes it).",
                         {"snapshot group set"}, {vm, snapshot, params::group()},
                         "/vm/snapshot/group/set"),
@@ -148,14 +160,15 @@ const MCPTool &checkpointManageTool() {
         .description = "Create checkpoints (macOS 27+) and rename them or change notes. "
                        "Restoring, deleting and flattening are in destructive_action.",
         .actions = {
-            custom(plainAction(
-                "create", C,
-                "Create a checkpoint. live=true keeps a running, paused or suspended VM's "
-                "power state and memory.",
-                {"checkpoint create"},
-                {vm, checkpoint, optionalNotes(),
-                 live("Checkpoint without changing the VM's power state.")},
-                "/vm/checkpoint/create")),
+            withRun(plainAction(
+                        "create", C,
+                        "Create a checkpoint. live=true keeps a running, paused or suspended VM's "
+                        "power state and memory.",
+                        {"checkpoint create"},
+                        {vm, checkpoint, optionalNotes(),
+                         live("Checkpoint without changing the VM's power state.")},
+                        "/vm/checkpoint/create"),
+                    createItem("checkpoint", "/vm/checkpoint/create")),
             withValidate(plainAction("update", C, "Rename a checkpoint or change its notes.",
                                      {"checkpoint update"},
                                      {vm, checkpoint,
@@ -217,9 +230,10 @@ const MCPTool &templateManageTool() {
             plainAction("favorite", C, "Mark or unmark a template as favorite.",
                         {"template favorite"}, {tmpl, params::favorite()},
                         "/vm/template/favorite/set"),
-            custom(plainAction("tag_color", C, "Set or clear a template's tag color.",
-                               {"template tagcolor"}, {tmpl, params::color()},
-                               "/vm/template/tagcolor/set")),
+            withRun(plainAction("tag_color", C, "Set or clear a template's tag color.",
+                                {"template tagcolor"}, {tmpl, params::color()},
+                                "/vm/template/tagcolor/set"),
+                    tagColorRun("/vm/template/tagcolor/set")),
             plainAction("group_set", C, "Put a template in a group (empty group removes it).",
                         {"template group set"}, {tmpl, params::group()}, "/vm/template/group/set"),
             plainAction("group_rename", C, "Rename a template group for every template in it.",

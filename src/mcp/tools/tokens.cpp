@@ -1,5 +1,7 @@
-// token_admin: the server's scoped API tokens (master token only).
+// token_admin: the server's scoped API tokens (master token only). The
+// requests are the `token` commands' own: the same items, methods and paths.
 
+#include "client/net/tokens.hpp"
 #include "mcp/api.hpp"
 #include "mcp/tools/tools.hpp"
 
@@ -16,84 +18,101 @@ MCPParam param(std::string name, T type, std::string description, bool required 
           .required = required};
 }
 
-MCPParam sent(MCPParam p, std::string api, std::optional<std::string> apiDefault = std::nullopt) {
-  p.api = std::move(api);
-  p.apiDefault = std::move(apiDefault);
-  return p;
+// The token's fields as given; `creating` fills in what a new token gets by default.
+TokenFields tokenFields(const MCPArgs &args, bool creating) {
+  TokenFields fields{.label = args.readString("label"),
+                     .vms = std::nullopt,
+                     .scope = args.readString("scope"),
+                     .expires = args.readString("expires"),
+                     .templates = args.readBool("templates") == true,
+                     .networks = args.readBool("networks") == true,
+                     .images = args.readBool("images") == true};
+  if (const Value *vms = args.find("vms"))
+    fields.vms = queryValue(param("vms", T::stringArray, ""), *vms);
+  if (creating) {
+    fields.vms = fields.vms.value_or("*");
+    fields.scope = fields.scope.value_or("operator");
+  }
+  return fields;
 }
 
-MCPRun send(std::string method, std::string path) {
-  return [=](const MCPCall &call) { return performToolRequest(call, path, method); };
+MCPToolResult createToken(const MCPCall &call) {
+  return performToolItems(call, "GET", kTokenCreatePath,
+                          tokenFieldItems(tokenFields(call.args, true)));
+}
+
+MCPToolResult updateToken(const MCPCall &call) {
+  return performToolItems(
+      call, kTokenUpdateMethod, kTokenUpdatePath,
+      tokenChangeItems(call.args.requireString("token_id"), tokenFields(call.args, false)));
+}
+
+MCPRun changeToken(TokenAction change) {
+  return [change](const MCPCall &call) {
+    return performToolItems(call, change.method, change.path,
+                            tokenChangeItems(call.args.requireString("token_id")));
+  };
 }
 
 } // namespace
 
 const MCPTool &makeTokenAdminTool() {
   static const MCPTool tool = [] {
-    const MCPParam tokenID =
-        sent(param("token_id", T::string, "Token id (see list).", true), "tokenId");
+    const MCPParam tokenID = param("token_id", T::string, "Token id (see list).", true);
     std::vector<MCPParam> permissions;
     for (std::string name : {"templates", "networks", "images"}) {
       std::string title = name == "templates"  ? "Templates"
                           : name == "networks" ? "Networks"
                                                : "Images";
-      MCPParam p =
-          sent(param(name, T::boolean,
-                     "Grant the " + title + " permission (needs scope admin and vms ['*'])."),
-               name);
-      p.boolEncoding = MCPBoolEncoding::flagOne;
-      permissions.push_back(p);
+      permissions.push_back(
+          param(name, T::boolean,
+                "Grant the " + title + " permission (needs scope admin and vms ['*'])."));
     }
     MCPParam scope =
-        sent(param("scope", T::string, "operator (default; no configuration changes) or admin."),
-             "scope", "operator");
+        param("scope", T::string, "operator (default; no configuration changes) or admin.");
     scope.enumValues = std::vector<std::string>{"operator", "admin"};
-    MCPParam newScope = sent(param("scope", T::string, "operator or admin."), "scope");
+    MCPParam newScope = param("scope", T::string, "operator or admin.");
     newScope.enumValues = scope.enumValues;
     const std::vector<MCPParam> createParams = joined(
-        {sent(param("label", T::string, "Label.", true), "label"),
-         sent(param("vms", T::stringArray,
-                    "VM names the token may use, or ['*'] for all "
-                    "(default)."),
-              "vmNames", "*"),
-         scope,
-         sent(param("expires", T::string, "Expiry date yyyy-MM-dd; omit for none."), "expiresOn")},
+        {param("label", T::string, "Label.", true),
+         param("vms", T::stringArray, "VM names the token may use, or ['*'] for all (default)."),
+         scope, param("expires", T::string, "Expiry date yyyy-MM-dd; omit for none.")},
         permissions);
     const std::vector<MCPParam> updateParams =
-        joined({tokenID, sent(param("label", T::string, "New label."), "label"),
-                sent(param("vms", T::stringArray, "New VM names, or ['*']."), "vmNames"), newScope,
-                sent(param("expires", T::string, "New expiry yyyy-MM-dd; empty string clears it."),
-                     "expiresOn")},
+        joined({tokenID, param("label", T::string, "New label."),
+                param("vms", T::stringArray, "New VM names, or ['*']."), newScope,
+                param("expires", T::string, "New expiry yyyy-MM-dd; empty string clears it.")},
                permissions);
-    const auto action = [](std::string name, std::string summary, std::string cli,
-                           std::vector<MCPParam> ps, MCPRun run) {
-      return MCPAction{.name = std::move(name),
+    const auto action = [](std::string name, std::string summary, std::vector<MCPParam> ps,
+                           MCPRun run) {
+      return MCPAction{.name = name,
                        .tier = MCPTier::admin,
                        .summary = std::move(summary),
-                       .cli = {std::move(cli)},
+                       .cli = {"token " + name},
                        .params = std::move(ps),
                        .run = std::move(run)};
     };
-    return MCPTool{
-        .name = "token_admin",
-        .title = "Manage API tokens",
-        .description = "Manage scoped API tokens (master token only). A new or rotated secret is "
+    std::vector<MCPAction> actions = {
+        action("list", "List scoped tokens.", {}, plainGET(std::string(kTokensPath))),
+        action("create", "Create a scoped token.", createParams, createToken),
+        action("update", "Change a token's label, VMs, scope, expiry or permissions.", updateParams,
+               updateToken),
+    };
+    const std::vector<std::pair<std::string_view, std::string>> summaries = {
+        {"rotate", "Generate a new secret; the old one stops working."},
+        {"revoke", "Delete a token permanently."},
+        {"disable", "Disable a token."},
+        {"enable", "Re-enable a token."}};
+    for (const auto &[word, summary] : summaries)
+      for (const TokenAction &change : tokenActions())
+        if (change.word == word)
+          actions.push_back(action(std::string(word), summary, {tokenID}, changeToken(change)));
+    return MCPTool{.name = "token_admin",
+                   .title = "Manage API tokens",
+                   .description =
+                       "Manage scoped API tokens (master token only). A new or rotated secret is "
                        "returned once: give it to the user and do not repeat it elsewhere.",
-        .actions = {
-            action("list", "List scoped tokens.", "token list", {}, plainGET("/api/tokens")),
-            action("create", "Create a scoped token.", "token create", createParams,
-                   plainGET("/api/tokens/create")),
-            action("update", "Change a token's label, VMs, scope, expiry or permissions.",
-                   "token update", updateParams, send("PUT", "/api/tokens/update")),
-            action("rotate", "Generate a new secret; the old one stops working.", "token rotate",
-                   {tokenID}, send("POST", "/api/tokens/rotate")),
-            action("revoke", "Delete a token permanently.", "token revoke", {tokenID},
-                   send("DELETE", "/api/tokens/revoke")),
-            action("disable", "Disable a token.", "token disable", {tokenID},
-                   send("POST", "/api/tokens/disable")),
-            action("enable", "Re-enable a token.", "token enable", {tokenID},
-                   send("POST", "/api/tokens/enable")),
-        }};
+                   .actions = std::move(actions)};
   }();
   return tool;
 }

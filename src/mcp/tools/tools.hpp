@@ -45,13 +45,6 @@ const MCPTool &makeDestructiveActionTool();
 const MCPTool &makeTokenAdminTool();
 const MCPTool &makeServerSettingsTool();
 
-// The six server settings: the name the assistant uses and the server's key.
-struct ServerSettingKey {
-  std::string setting;
-  std::string serverKey;
-};
-const std::vector<ServerSettingKey> &serverSettingKeys();
-
 // ---- VM read tools ------------------------------------------------------------------
 
 // Keeps the entries of the structured member `key` whose name is in `allow`
@@ -71,8 +64,12 @@ MCPToolResult makeScreenshotResult(long status, std::string_view body, std::stri
 // The run of a plain read or action: performToolGET with `path`.
 MCPRun plainGET(std::string path);
 
-// The run of an action whose request logic is not part of this build yet.
-MCPRun unbuiltRun(std::string action);
+// An inline request of a run sent with exactly `items`, its answer as the result.
+MCPToolResult performToolItems(const MCPCall &call, std::string_view method, std::string_view path,
+                               const url::Query &items);
+
+// The run of a tag_color action: the action's items, then "color" = the colour's value.
+MCPRun tagColorRun(std::string path);
 
 // ---- declaration helpers ----------------------------------------------------------
 
@@ -136,5 +133,19 @@ MCPToolResult getWithTarget(const MCPCall &call, std::string_view path);
 MCPRun getWithTargetRun(std::string path);
 // name = vm, <key> = the item's name, notes = the notes or "". Throws MCPToolError.
 url::Query buildVMItemQueryItems(const MCPArgs &args, const std::string &key);
+
+// ---- webhook URLs ----------------------------------------------------------------------
+
+// The target's full configuration: "/vm/template/full-config" or "/vm/full-config".
+std::string fullConfigPath(const VMOrTemplate &target);
+// The target's webhook URLs, empty when it has none; nothing when a successful answer holds
+// no configuration object or its "webhookUrls" is not a list of texts. Throws MCPToolError
+// when the server refuses the read.
+std::optional<std::vector<std::string>> readWebhookURLs(const MCPCall &call,
+                                                        const VMOrTemplate &target);
+
+enum class WebhookEdit { add, remove, clear };
+// Reads the list, changes it and writes it back whole with one /vm/patch.
+MCPRun webhookEditRun(WebhookEdit edit);
 
 } // namespace mcp

@@ -1,7 +1,9 @@
 // vm_power, vm_live_devices and vm_manage: the tools that change VMs without
 // destroying anything.
 
+#include "client/secrets.hpp"
 #include "mcp/api.hpp"
+#include "mcp/results.hpp"
 #include "mcp/tools/tools.hpp"
 
 namespace mcp {
@@ -40,6 +42,40 @@ MCPParam flag(std::string name, std::string description, std::optional<std::stri
           .description = std::move(description),
           .api = std::move(api),
           .boolEncoding = encoding};
+}
+
+MCPToolResult renameVMGroup(const MCPCall &call) {
+  if (call.policy.vmAllowlist)
+    throw MCPToolError("group_rename changes every VM in the group and is disabled with "
+                       "--allow-vm. Use group_set for each allowed VM.");
+  return performToolRequest(call, "/vm/group/rename");
+}
+
+MCPToolResult createLinkedClone(const MCPCall &call) {
+  const bool keep = call.args.readBool("keep_mac_address") == true;
+  return performToolRequest(call, "/vm/linkedclone/create", "GET", {},
+                            {{"generateMacAddress", keep ? "false" : "true"}});
+}
+
+// The password never travels: the server's challenge is answered with a keyed hash of it.
+MCPToolResult unlockVM(const MCPCall &call) {
+  const std::string vm = call.args.requireString("vm");
+  std::string password = call.args.requireString("password");
+  const http::Reply challenge = sendToolGET(call, "/vm/unlock/challenge", {{"name", vm}});
+  const std::string body = challenge.body.value_or("");
+  const std::optional<Value> parsed = json::parseJSONLine(body);
+  const Value *nonce = parsed && parsed->is_object() ? json::member(*parsed, "nonce") : nullptr;
+  if (nonce == nullptr || !nonce->is_string()) {
+    wipeSecret(password);
+    return makeResultFromResponse(challenge.status, body);
+  }
+  const std::string nonceText = nonce->get<std::string>();
+  std::optional<std::string> hmac = computeUnlockResponse(password, nonceText);
+  wipeSecret(password);
+  if (!hmac)
+    throw MCPToolError("Failed to compute the unlock response.");
+  return performToolItems(call, "GET", "/vm/unlock",
+                          {{"name", vm}, {"nonce", nonceText}, {"hmac", *hmac}});
 }
 
 } // namespace
@@ -147,11 +183,11 @@ const MCPTool &vmManageTool() {
     };
     MCPAction tagColor = plainAction("tag_color", ch, "Set or clear a VM's tag color.",
                                      {"tagcolor"}, {vm, params::color()}, "/vm/tagcolor/set");
-    tagColor.run = unbuiltRun("tag_color");
+    tagColor.run = tagColorRun("/vm/tagcolor/set");
     MCPAction groupRename =
         plainAction("group_rename", ch, "Rename a VM group for every VM in it.", {"group rename"},
                     {params::oldGroup(), params::newGroup()}, "/vm/group/rename");
-    groupRename.run = unbuiltRun("group_rename");
+    groupRename.run = renameVMGroup;
     MCPAction unlock = plainAction(
         "unlock", ch, "Unlock a password-protected VM so its configuration can change.", {"unlock"},
         {vm,
@@ -161,7 +197,7 @@ const MCPTool &vmManageTool() {
           .required = true,
           .secret = true}},
         "/vm/unlock");
-    unlock.run = unbuiltRun("unlock");
+    unlock.run = unlockVM;
     MCPAction linkedCreate = plainAction(
         "linked_clone_create", ch,
         "Create a linked clone that shares the parent's disk layers (macOS 27+).",
@@ -176,7 +212,7 @@ const MCPTool &vmManageTool() {
               "Fork a running, paused or suspended parent without changing its power state.",
               "live")},
         "/vm/linkedclone/create");
-    linkedCreate.run = unbuiltRun("linked_clone_create");
+    linkedCreate.run = createLinkedClone;
     return MCPTool{
         .name = "vm_manage",
         .title = "Create and manage VMs",
