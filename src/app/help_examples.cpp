@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -22,7 +23,7 @@ void collect(const cli::CommandSpec &spec, const std::string &path,
     collect(s, path.empty() ? s.config().name : path + " " + s.config().name, out);
 }
 
-bool parseColumns(const char *text, long &out) {
+bool parseColumns(const char *text, long long &out) {
   if (!text || !*text)
     return false;
   const char *p = text;
@@ -35,8 +36,8 @@ bool parseColumns(const char *text, long &out) {
       return false;
   errno = 0;
   char *end = nullptr;
-  long v = std::strtol(text, &end, 10);
-  if (errno == ERANGE || *end || v > INT_MAX || v < INT_MIN)
+  long long v = std::strtoll(text, &end, 10);
+  if (errno == ERANGE || *end)
     return false;
   out = v;
   return true;
@@ -57,9 +58,10 @@ int helpWidth() {
   winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col >= 21)
     return ws.ws_col;
-  long columns = 0;
+  long long columns = 0;
+  // Any 64-bit width is honoured; one past INT_MAX wraps nothing either way.
   if (parseColumns(std::getenv("COLUMNS"), columns) && columns > 20)
-    return static_cast<int>(columns);
+    return static_cast<int>(std::min<long long>(columns, INT_MAX));
   return 80;
 }
 

@@ -4,8 +4,6 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
-#include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -22,80 +20,8 @@ namespace {
 // --- The hidden prompt -----------------------------------------------------
 //
 // Echo goes off through a terminal::TerminalMode, which gives the terminal
-// back on return, on exit and on the exit the Ctrl+C dispatcher takes. A
-// signal that kills the process outright (Ctrl+C before any dispatcher exists,
-// Ctrl+\, a hang-up, a termination request) skips all of those; while the
-// prompt is up such a signal first restores the modes found before it, then
-// ends the process as it would have.
-
-constexpr std::array<int, 4> kFatalSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-
-// Read by the signal handler: plain data, set before the handler needs it.
-termios modesBeforePrompt;
-volatile sig_atomic_t haveModesBeforePrompt = 0;
-
-extern "C" void restoreTerminalAndDie(int signal) {
-  if (haveModesBeforePrompt)
-    tcsetattr(STDIN_FILENO, TCSANOW, &modesBeforePrompt);
-  // The Enter that ends a normal prompt was never typed: end the line here.
-  ssize_t ignored = write(STDOUT_FILENO, "\n", 1);
-  (void)ignored;
-  // Die of the signal, so that the parent sees an interrupted child.
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(signal, &dfl, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(signal);
-  _exit(128 + signal);
-}
-
-// For its lifetime, the signals that would kill the process restore the
-// remembered terminal modes first. Signals the process handles or ignores
-// keep their own handling.
-class FatalSignalGuard {
-public:
-  FatalSignalGuard() {
-    struct sigaction action {};
-    action.sa_handler = restoreTerminalAndDie;
-    sigemptyset(&action.sa_mask);
-    for (int s : kFatalSignals)
-      sigaddset(&action.sa_mask, s);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    for (size_t i = 0; i < kFatalSignals.size(); ++i) {
-      sigaction(kFatalSignals[i], nullptr, &previous_[i]);
-      installed_[i] = !(previous_[i].sa_flags & SA_SIGINFO) && previous_[i].sa_handler == SIG_DFL;
-      if (!installed_[i])
-        continue;
-      sigaction(kFatalSignals[i], &action, nullptr);
-      sigaddset(&unblock, kFatalSignals[i]);
-    }
-    pthread_sigmask(SIG_UNBLOCK, &unblock, &previousMask_);
-  }
-  ~FatalSignalGuard() {
-    for (size_t i = 0; i < kFatalSignals.size(); ++i)
-      if (installed_[i])
-        sigaction(kFatalSignals[i], &previous_[i], nullptr);
-    pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
-    haveModesBeforePrompt = 0;
-  }
-  FatalSignalGuard(const FatalSignalGuard &) = delete;
-  FatalSignalGuard &operator=(const FatalSignalGuard &) = delete;
-
-  void remember(const termios &modes) {
-    modesBeforePrompt = modes;
-    haveModesBeforePrompt = 1;
-  }
-
-private:
-  std::array<struct sigaction, kFatalSignals.size()> previous_{};
-  std::array<bool, kFatalSignals.size()> installed_{};
-  sigset_t previousMask_;
-};
+// back on return, on exit, on the exit the Ctrl+C dispatcher takes and on the
+// signals that end or stop the process; after a stop the prompt shows again.
 
 void writePrompt(std::string_view prompt) {
   std::fwrite(prompt.data(), 1, prompt.size(), stdout);
@@ -171,13 +97,11 @@ constexpr size_t kTagSize = 16;
 std::string readPassword(std::string_view prompt) {
   std::string line;
   if (isatty(STDIN_FILENO)) {
-    FatalSignalGuard signals;
-    termios before{};
-    bool hidden = tcgetattr(STDIN_FILENO, &before) == 0;
-    if (hidden)
-      signals.remember(before);
+    // A signal that ends or stops the process ends the line the Enter never
+    // ended; going on after a stop shows the prompt again.
+    terminal::ScreenSequences lineEnd("\n", std::string(prompt));
     terminal::TerminalMode echoOff(STDIN_FILENO, terminal::hiddenInput);
-    hidden = hidden && echoOff.applied();
+    bool hidden = echoOff.applied();
     // Echo is off before the prompt shows, so nothing typed in answer to it
     // is ever echoed.
     writePrompt(prompt);

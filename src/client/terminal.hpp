@@ -6,10 +6,20 @@
 // exception, on `std::exit` (through an exit hook) and on `exitOffMainThread`
 // (Ctrl+C actions and followers), which calls `restoreTerminals`.
 //
+// Signals are covered too, from the first change on. A hang-up, a
+// termination request, Ctrl+\ (and Ctrl+C while nothing else handles it)
+// give every changed terminal its settings back, then end the process by
+// that same signal. Ctrl+Z gives them back and stops; when the process
+// continues in the foreground, the changes are made again. A screen of ours
+// adds the bytes that leave and re-enter it (ScreenSequences) and redraws
+// itself when `resumeCount` moves.
+//
 //   terminal::TerminalMode keys(STDIN_FILENO, terminal::keyInput);
 //   if (keys.applied()) ...   // otherwise input arrives as the pipe delivers it
 
 #include <termios.h>
+
+#include <string>
 
 namespace terminal {
 
@@ -57,7 +67,28 @@ private:
   termios saved_{};
   Outcome outcome_;
   bool restored_ = false;
+  int slot_ = -1; // where signal handlers find it
 };
+
+// While it lives, and standard output is a terminal: `leave` is written to
+// standard output when a signal ends or stops the process, `enter` when the
+// process continues after a stop (a hidden cursor shown and hidden again, a
+// prompt shown again). Nothing is written on the ordinary ways out.
+class ScreenSequences {
+public:
+  ScreenSequences(std::string leave, std::string enter);
+  ~ScreenSequences();
+  ScreenSequences(const ScreenSequences &) = delete;
+  ScreenSequences &operator=(const ScreenSequences &) = delete;
+
+private:
+  std::string leave_, enter_;
+  int slot_ = -1;
+};
+
+// How many times the process has continued after a stop; a screen of ours
+// that sees it move draws itself again.
+unsigned resumeCount();
 
 // Gives every terminal still changed by a live TerminalMode its saved
 // settings back; for exits that skip destructors. Safe from any thread.

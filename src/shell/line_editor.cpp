@@ -1,5 +1,6 @@
 #include "shell/line_editor.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -338,6 +339,16 @@ void emit(std::string_view bytes) {
   std::fflush(stdout);
 }
 
+constexpr int kResumeCheckMs = 200;
+
+// True when standard input has a byte (or its end, or an error) to read
+// within `ms`.
+bool inputWithin(int ms) {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  int ready = poll(&input, 1, ms);
+  return ready != 0 && !(ready < 0 && errno == EINTR);
+}
+
 // One line of standard input without its line end; nothing at end of input.
 std::optional<std::string> readPlainLine() {
   std::string line;
@@ -382,10 +393,19 @@ std::optional<std::string> LineEditor::readLine(std::string_view prompt) {
 
   LineEditorState state = LineEditorState::initial(history_);
   std::vector<uint8_t> pendingBytes;
+  unsigned resumed = terminal::resumeCount();
   for (;;) {
     emit(redrawLine(state, prompt));
     EditorKey key{EditorKey::incomplete, {}};
     while (key.kind == EditorKey::incomplete) {
+      // Waits in short steps: back from a stop, the line is drawn again.
+      if (!inputWithin(kResumeCheckMs)) {
+        if (unsigned now = terminal::resumeCount(); now != resumed) {
+          resumed = now;
+          emit(redrawLine(state, prompt));
+        }
+        continue;
+      }
       uint8_t byte = 0;
       ssize_t n = ::read(STDIN_FILENO, &byte, 1);
       if (n < 0 && errno == EINTR)

@@ -29,12 +29,35 @@ std::vector<std::string> connectionWords(const ResolvedConfig &config) {
   return words;
 }
 
-std::string maskToken(std::string message, const std::string &token) {
+namespace {
+
+// Where a word of a message begins or ends.
+bool isWordEdge(std::string_view message, size_t at) {
+  return at == 0 || at >= message.size() ||
+         std::string_view(" \t\n'\"`,;:()[]{}<>").find(message[at]) != std::string_view::npos;
+}
+
+} // namespace
+
+std::string maskToken(std::string_view message, const std::string &token) {
   if (token.empty())
-    return message;
-  for (size_t at = message.find(token); at != std::string::npos; at = message.find(token, at + 3))
-    message.replace(at, token.size(), "***");
-  return message;
+    return std::string(message);
+  const std::string option = "--token=" + token;
+  std::string out;
+  for (size_t i = 0; i < message.size();) {
+    std::string_view rest = message.substr(i);
+    if (rest.starts_with(option) && isWordEdge(message, i + option.size())) {
+      out += "--token=***";
+      i += option.size();
+    } else if (rest.starts_with(token) && (i == 0 || isWordEdge(message, i - 1)) &&
+               isWordEdge(message, i + token.size())) {
+      out += "***";
+      i += token.size();
+    } else {
+      out += message[i++];
+    }
+  }
+  return out;
 }
 
 } // namespace shell

@@ -34,7 +34,9 @@ namespace shell {
 // The options that carry `config` to every typed command line.
 std::vector<std::string> connectionWords(const ResolvedConfig &config);
 
-// `message` with every occurrence of `token` replaced by "***".
-std::string maskToken(std::string message, const std::string &token);
+// `message` with the token replaced by "***" where it stands as itself: in
+// the connection word "--token=<token>" and as a whole word. The same text
+// inside other words is left alone (a short token must not garble help).
+std::string maskToken(std::string_view message, const std::string &token);
 
 } // namespace shell

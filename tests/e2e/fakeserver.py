@@ -9,6 +9,7 @@ import ssl
 import subprocess
 import threading
 import time
+import zlib
 from dataclasses import dataclass, field
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import unquote
@@ -31,6 +32,7 @@ class Reply:
     headers: dict = field(default_factory=dict)
     delay: float = 0.0
     close: bool = False  # close the connection without answering
+    raw: object = None  # a function given the connection's writable file: it writes the answer
 
 
 @dataclass
@@ -146,6 +148,13 @@ class FakeServer:
                     reply = Reply(stream.status, stream.body)
                 if reply.delay:
                     time.sleep(reply.delay)
+                if reply.raw is not None:
+                    self.close_connection = True
+                    try:
+                        reply.raw(self.wfile)
+                    except OSError:
+                        pass
+                    return
                 if reply.close:
                     self.close_connection = True
                     try:
@@ -221,9 +230,11 @@ class FakeServer:
         self._thread.start()
 
     def reply(self, path, status=200, body=None, headers=None, delay=0.0, close=False,
-              method=None):
-        """Scripts one reply for `path` (and `method`, when given)."""
-        r = Reply(status, _body_bytes(body), dict(headers or {}), delay, close)
+              method=None, raw=None):
+        """Scripts one reply for `path` (and `method`, when given). `raw`, a function
+        given the connection's writable file, writes the whole answer itself
+        (see gzip_bomb and drip)."""
+        r = Reply(status, _body_bytes(body), dict(headers or {}), delay, close, raw)
         with self._lock:
             self._replies.setdefault((method, path), []).append(r)
         return self
@@ -278,6 +289,38 @@ class FakeServer:
     def stop(self):
         self.httpd.shutdown()
         self.httpd.server_close()
+
+
+_bombs = {}
+
+
+def gzip_bomb(inflated_size):
+    """A raw answer: 200 with a gzip body of `inflated_size` zero bytes once decoded."""
+    if inflated_size not in _bombs:
+        z = zlib.compressobj(9, zlib.DEFLATED, 31)  # 31: the gzip wrapper
+        chunk = bytes(1 << 20)
+        parts = [z.compress(chunk) for _ in range(inflated_size // len(chunk))]
+        _bombs[inflated_size] = b"".join(parts) + z.flush()
+    body = _bombs[inflated_size]
+
+    def write(wfile):
+        wfile.write(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                    b"Content-Encoding: gzip\r\nContent-Length: %d\r\n\r\n" % len(body))
+        wfile.write(body)
+        wfile.flush()
+    return write
+
+
+def drip(every=1.0, head=b"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n"):
+    """A raw answer: `head`, then one byte of body every `every` seconds, without end."""
+    def write(wfile):
+        wfile.write(head)
+        wfile.flush()
+        while True:
+            time.sleep(every)
+            wfile.write(b" ")
+            wfile.flush()
+    return write
 
 
 def make_certificates(directory):

@@ -4,6 +4,7 @@ import fcntl
 import os
 import select
 import subprocess
+import sys
 import termios
 import time
 
@@ -13,16 +14,31 @@ class Terminal:
     output) on the slave side of a fresh pseudo-terminal. The process gets no
     controlling terminal, so the keys reach it as plain bytes; with
     `controlling` the terminal is its controlling terminal, and Ctrl+C
-    (byte 3) raises SIGINT unless the program switched signal keys off."""
+    (byte 3) raises SIGINT unless the program switched signal keys off.
+    With `job_control` zemk runs as the foreground job of a small job-control
+    shell (jobshell.py) on its controlling terminal: Ctrl+Z (byte 26) stops
+    it, `stopped()` waits for that, and `fg()` continues it in the foreground."""
 
-    def __init__(self, zemk, *args, env=None, stdout_pipe=False, controlling=False):
+    def __init__(self, zemk, *args, env=None, stdout_pipe=False, controlling=False,
+                 job_control=False):
         self.master, self.slave = os.openpty()
         self.initial_mode = self.mode()
+        command = [zemk.binary, *map(str, args)]
+        pass_fds = ()
+        if job_control:
+            controlling = True
+            self._report, report_w = os.pipe()
+            control_r, self._control = os.pipe()
+            command = [sys.executable, os.path.join(os.path.dirname(__file__), "jobshell.py"),
+                       str(report_w), str(control_r), *command]
+            pass_fds = (report_w, control_r)
         self.proc = subprocess.Popen(
-            [zemk.binary, *map(str, args)], env=zemk.env(env), stdin=self.slave,
+            command, env=zemk.env(env), stdin=self.slave,
             stdout=subprocess.PIPE if stdout_pipe else self.slave,
-            stderr=subprocess.PIPE, start_new_session=True,
+            stderr=subprocess.PIPE, start_new_session=True, pass_fds=pass_fds,
             preexec_fn=(lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0)) if controlling else None)
+        for fd in pass_fds:
+            os.close(fd)
         self.screen = b""  # every byte the terminal received
         self._seen = 0
 
@@ -30,6 +46,18 @@ class Terminal:
         """The terminal's settings as `stty -g` prints them."""
         return subprocess.run(["stty", "-g"], stdin=self.slave, capture_output=True,
                               check=True).stdout
+
+    def stopped(self, timeout=10):
+        """Waits until the job shell reports that zemk has stopped."""
+        ready, _, _ = select.select([self._report], [], [], timeout)
+        assert ready and os.read(self._report, 100) == b"stopped\n", "zemk never stopped"
+
+    def fg(self):
+        """Puts the stopped zemk back in the foreground and continues it."""
+        os.write(self._control, b"f")
+
+    def lflag(self):
+        return termios.tcgetattr(self.slave)[3]
 
     def send(self, keys):
         os.write(self.master, keys.encode() if isinstance(keys, str) else keys)
@@ -68,5 +96,7 @@ class Terminal:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
-        for fd in (self.master, self.slave):
-            os.close(fd)
+        for fd in (self.master, self.slave, getattr(self, "_report", None),
+                   getattr(self, "_control", None)):
+            if fd is not None:
+                os.close(fd)

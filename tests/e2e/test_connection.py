@@ -1,6 +1,7 @@
 """Where the server is: options over environment over a ~/.zemkrc profile, and every refusal."""
 
 import json
+import os
 
 import pytest
 
@@ -62,10 +63,35 @@ def test_refusals_go_to_stderr_with_status_1(zemk, words, env, profiles, message
     assert (r.status, r.stdout, r.stderr) == (1, "", message)
 
 
-def test_an_unreadable_profile_file_is_a_parse_failure(zemk):
-    (zemk.home / ".zemkrc").mkdir()
-    r = zemk("start", "vm1", "--profile", "p")
+def fifo(path):
+    os.mkfifo(path)
+
+
+def big_file(path):
+    # Valid, but past any sensible size for a profile file.
+    path.write_text('{"profiles": {"p": {"server": "mac", "token": "t"}}}' + " " * (1 << 20))
+
+
+@pytest.mark.parametrize("make", [
+    os.mkdir,
+    fifo,  # nothing ever writes: reading it would wait for ever
+    lambda path: os.symlink("/dev/zero", path),  # reading it would never end
+    big_file,
+], ids=["directory", "fifo", "link-to-dev-zero", "over-1-MiB"])
+def test_a_profile_file_that_is_no_small_regular_file_is_a_parse_failure(zemk, make):
+    make(zemk.home / ".zemkrc")
+    r = zemk("start", "vm1", "--profile", "p", timeout=10)
     assert (r.status, r.stdout, r.stderr) == (1, "", BAD_FILE)
+
+
+def test_a_profile_file_through_a_link_is_read(zemk, server):
+    real = zemk.home / "profiles.json"
+    real.write_text(json.dumps({"profiles": {"p": {"server": "127.0.0.1", "port": server.port,
+                                                   "token": "t"}}}) + " " * ((1 << 20) - 200))
+    os.symlink(real, zemk.home / ".zemkrc")
+    server.reply("/vm/start", body=OK)
+    r = zemk("start", "vm1", "--profile", "p")
+    assert (r.status, r.stdout, r.stderr) == (0, DONE, "")
 
 
 def resolved_token(server):

@@ -174,8 +174,10 @@ def test_a_stream_that_cannot_be_set_up_is_an_error(zemk, server, tls_server, ca
     assert TOKEN not in r.stderr
 
 
-def test_unbuildable_stream_url(zemk):
-    r = zemk("logs", "vm1", "-f", "--server", "bad host", "--token", "t")
+@pytest.mark.parametrize("where", [["--server", "bad host"],
+                                   ["--server", "127.0.0.1", "--port", "70000"]])
+def test_unbuildable_stream_url(zemk, where):
+    r = zemk("logs", "vm1", "-f", *where, "--token", "t")
     assert (r.status, r.stderr) == (1, "\u274c Failed to construct WebSocket URL\n")
     assert r.stdout == ANNOUNCE.format("vm1")
 

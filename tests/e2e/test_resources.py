@@ -91,6 +91,14 @@ def test_sizes_of_every_unit_and_missing_optionals(zemk, server):
     ]
 
 
+def test_whole_valued_floats_are_integers(zemk, server):
+    body = json.dumps(answer(memoryUsedBytes=DROP, cpuCount=DROP))[:-2]
+    server.reply("/vm/resources", body=body + ', "cpuCount": 4.0, "memoryUsedBytes": 3.221225472e9}}')
+    r = zemk("resources", "vm1", *remote(server))
+    assert (r.status, r.stderr) == (0, "")
+    assert "CPU: 37.5% \u00b7 4 vCPUs\nMemory: 3.0 GiB / 8.0 GiB (37.5%)\n" in r.stdout
+
+
 def test_json_format_prints_the_body_as_received(zemk, server):
     raw = json.dumps(answer()).encode() + b"  "
     server.reply("/vm/resources", body=raw)
@@ -175,6 +183,10 @@ def test_answers_that_are_not_a_success(zemk, server, status, body, detail):
     (200, "", "Invalid resources response (HTTP 200): "),
     (200, [answer()], "Invalid resources response (HTTP 200)"),
     (200, "7", "Invalid resources response (HTTP 200)"),
+    # A number the reader cannot hold is unreadable like any other body.
+    (200, '{"result":"success","cpu":1e99999}', "Invalid resources response (HTTP 200): "),
+    (200, '{"result":"success","sample":{"cpuCount":-1e400}}',
+     "Invalid resources response (HTTP 200): "),
 ])
 def test_bodies_that_are_not_an_object(zemk, server, status, body, message):
     server.reply("/vm/resources", status=status, body=body)

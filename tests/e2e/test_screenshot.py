@@ -2,7 +2,10 @@
 
 import os
 import re
+import stat
+import threading
 import time
+import tty
 
 import pytest
 
@@ -131,3 +134,63 @@ def test_quality_must_be_a_number(zemk, server):
     r = zemk("screenshot", "vm1", "--quality", "high", *remote(server))
     assert r.status == 64 and r.stderr.startswith("Error: ")
     assert server.requests == []
+
+
+@pytest.mark.parametrize("chain", [["real.png"], ["hop", "real.png"]], ids=["link", "two-links"])
+@pytest.mark.parametrize("exists", [True, False], ids=["target-exists", "target-to-be-made"])
+def test_a_symbolic_link_stays_and_its_target_is_written(zemk, server, workdir, chain, exists):
+    (workdir / "images").mkdir()
+    names = ["link.png", *chain[:-1]]
+    targets = chain[:-1] + ["images/" + chain[-1]]
+    for name, target in zip(names, targets):
+        os.symlink(target, workdir / name)
+    real = workdir / "images" / chain[-1]
+    if exists:
+        real.write_bytes(b"old")
+    server.reply("/vm/screenshot", body=PNG)
+    r = zemk("screenshot", "vm1", "--output", "link.png", *remote(server))
+    assert (r.status, r.stdout, r.stderr) == (0, SAVED + str(workdir / "link.png") + "\n", "")
+    assert all(os.path.islink(workdir / name) for name in names)
+    assert real.read_bytes() == PNG
+    assert sorted(os.listdir(workdir / "images")) == [chain[-1]]
+
+
+def test_a_fifo_is_written_into_and_stays_a_fifo(zemk, server, workdir):
+    fifo = workdir / "pipe"
+    os.mkfifo(fifo)
+    received = []
+    reader = threading.Thread(target=lambda: received.append(fifo.read_bytes()))
+    reader.start()
+    server.reply("/vm/screenshot", body=PNG)
+    r = zemk("screenshot", "vm1", "--output", "pipe", *remote(server))
+    reader.join(10)
+    assert (r.status, r.stdout) == (0, SAVED + str(fifo) + "\n")
+    assert received == [PNG]
+    assert stat.S_ISFIFO(os.lstat(fifo).st_mode)
+    assert os.listdir(workdir) == ["pipe"]
+
+
+def test_a_character_device_is_written_into(zemk, server):
+    # A pseudo-terminal's slave: a character device that cannot be replaced.
+    master, slave = os.openpty()
+    try:
+        tty.setraw(slave)
+        device = os.ttyname(slave)
+        server.reply("/vm/screenshot", body=b"image-bytes")
+        r = zemk("screenshot", "vm1", "--output", device, *remote(server))
+        assert (r.status, r.stdout) == (0, SAVED + device + "\n")
+        assert os.read(master, 100) == b"image-bytes"
+        assert stat.S_ISCHR(os.stat(device).st_mode)
+    finally:
+        os.close(master)
+        os.close(slave)
+
+
+def test_a_loop_of_links_is_reported(zemk, server, workdir):
+    os.symlink("b.png", workdir / "a.png")
+    os.symlink("a.png", workdir / "b.png")
+    server.reply("/vm/screenshot", body=PNG)
+    r = zemk("screenshot", "vm1", "--output", "a.png", *remote(server))
+    assert r.stdout == (f"\u274c Failed to save screenshot: {workdir / 'a.png'}: "
+                        "Too many levels of symbolic links\n")
+    assert sorted(os.listdir(workdir)) == ["a.png", "b.png"]

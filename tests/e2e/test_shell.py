@@ -194,12 +194,18 @@ def test_messages_never_show_the_token(zemk, server, line):
     assert server.requests == []
 
 
-def test_the_token_is_masked_wherever_it_appears(zemk, server):
-    r = zemk("shell", input="t0k\nstart a t0k\n",
-             env={"ZEMK_SERVER": "127.0.0.1", "ZEMK_PORT": str(server.port), "ZEMK_TOKEN": "t0k"})
+@pytest.mark.parametrize("token,lines,shown", [
+    ("t0k", "t0k\nstart a t0k\n", ["Unknown subcommand '***'\n", "Unexpected argument '***'\n"]),
+    # A short token is masked where it stands, never inside other words.
+    ("a", "bogus\nstart x a\nstart x -- --token=a\n",
+     ["Unknown subcommand 'bogus'\n", "Unexpected argument '***'\n",
+      "Unexpected argument '--token=***'\n"]),
+])
+def test_the_token_is_masked_where_it_stands(zemk, server, token, lines, shown):
+    r = zemk("shell", input=lines,
+             env={"ZEMK_SERVER": "127.0.0.1", "ZEMK_PORT": str(server.port), "ZEMK_TOKEN": token})
     assert (r.status, r.stderr) == (0, "")
-    assert r.stdout.split(PROMPT)[1:] == [
-        "Unknown subcommand '***'\n", "Unexpected argument '***'\n", ""]
+    assert r.stdout.split(PROMPT)[1:] == [*shown, ""]
     assert server.requests == []
 
 

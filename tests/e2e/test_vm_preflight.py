@@ -48,9 +48,10 @@ def test_without_a_server_local_mode_is_refused(zemk, words, form):
     assert (r.status, r.stdout, r.stderr) == (1, "", LOCAL)
 
 
+@pytest.mark.parametrize("port", ["-1", "65536"])
 @pytest.mark.parametrize("words,form", COMMANDS)
-def test_a_url_that_cannot_be_built(zemk, server, words, form):
-    r = zemk(*words, "--server", "127.0.0.1", "--port", "-1", "--token", TOKEN)
+def test_a_url_that_cannot_be_built(zemk, server, words, form, port):
+    r = zemk(*words, "--server", "127.0.0.1", "--port", port, "--token", TOKEN)
     if form is None:
         assert (r.status, r.stdout, r.stderr) == (1, "\u274c Failed to construct API URL\n", "")
     else:

@@ -4,10 +4,12 @@ import re
 import signal
 import subprocess
 import termios
+import time
 
 import pytest
 
 from conftest import TOKEN, remote
+from fakeserver import drip
 from terminal import Terminal
 
 START = b"\x1b[?25l\x1b[2J"
@@ -202,3 +204,22 @@ def test_ctrl_c_after_the_screen_ended_in_the_shell_exits_130(zemk, server):
         assert t.mode() == t.initial_mode
     finally:
         t.close()
+
+
+@pytest.mark.parametrize("reply", [{"raw": drip(every=2.0)}, {"delay": 30}])
+def test_ctrl_c_ends_a_fetch_in_flight_at_once(terminal, server, reply):
+    # A server that drips its body, or says nothing: Ctrl+C must not wait
+    # for the fetch's timeout. The first fetch draws a frame, the second hangs.
+    t = terminal("--interval", "1")
+    server.reply("/vm/all", **reply)
+    t.expect("Press q to quit")
+    server.wait_for_requests(2)
+    time.sleep(0.3)
+    began = time.monotonic()
+    t.send(b"\x03")
+    status, _, err = t.wait()
+    assert time.monotonic() - began < 1.0
+    assert (status, err) == (0, "")
+    assert t.mode() == t.initial_mode
+    # Nothing is drawn for the fetch that was cut short.
+    assert t.screen.endswith(b"\x1b[J" + END)

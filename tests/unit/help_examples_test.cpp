@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 
 #include "app/help_examples.hpp"
@@ -37,7 +38,9 @@ TEST(HelpExamples, WidthFromColumns) {
               {"21", 21},
               {"", 80},
               {" 90", 80},
-              {"99999999999999999999", 80},
+              {"99999999999999999999", 80}, // past the 64-bit range
+              {"3000000000", INT_MAX},      // wider than any line: nothing wraps
+              {"9223372036854775807", INT_MAX},
               {"-50", 80}};
   for (const auto &r : rows) {
     setenv("COLUMNS", r.columns, 1);

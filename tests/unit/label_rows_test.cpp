@@ -70,6 +70,14 @@ TEST(ByteRows, CheckpointsAndShared) {
   EXPECT_EQ(checkpoints(R"({"checkpointBytes": "nan"})"), "(none)");
   EXPECT_EQ(checkpoints(R"({"checkpointBytes": true})"), "(none)");
   EXPECT_EQ(checkpoints(R"({})"), "(none)");
+  // Sizes far beyond any disk are printed whole: every digit of %.1f.
+  for (auto [body, digits] :
+       {std::pair{R"({"checkpointBytes": 1e300})", 292u},
+        std::pair{R"({"checkpointBytes": "1.7976931348623157e308"})", 300u}}) {
+    std::string text = checkpoints(body);
+    EXPECT_EQ(text.size(), digits + 5) << text;
+    EXPECT_TRUE(text.ends_with(".0 GB")) << text;
+  }
 
   auto shared = makeSharedRow(json::parse(R"({"sharedBytes": 0})"));
   ASSERT_TRUE(shared);

@@ -46,6 +46,21 @@ TEST(DecodeGuestResources, UnsignedFieldsAreExactAndOptionalsMayBeMissingOrNull)
   EXPECT_FALSE(r.sample.cpuPercent || r.sample.memoryAvailableBytes || r.sample.swapUsedBytes);
 }
 
+TEST(DecodeGuestResources, WholeValuedFloatsDecodeAsIntegers) {
+  nlohmann::json body = sample();
+  body["sample"]["cpuCount"] = 4.0;
+  body["sample"]["memoryTotalBytes"] = 1.073741824e9;
+  body["sample"]["memoryUsedBytes"] = 0x1p63; // past the signed range, within the unsigned
+  body["sample"]["swapUsedBytes"] = -0.0;
+  auto decoded = decodeGuestResources(body);
+  ASSERT_TRUE(std::holds_alternative<GuestResources>(decoded));
+  const auto &s = std::get<GuestResources>(decoded).sample;
+  EXPECT_EQ(s.cpuCount, 4);
+  EXPECT_EQ(s.memoryTotalBytes, 1073741824u);
+  EXPECT_EQ(s.memoryUsedBytes, 9223372036854775808u);
+  EXPECT_EQ(s.swapUsedBytes, 0u);
+}
+
 TEST(DecodeGuestResources, NamesTheFieldThatFails) {
   const struct {
     const char *pointer;
@@ -58,8 +73,13 @@ TEST(DecodeGuestResources, NamesTheFieldThatFails) {
       {"/sample/cpuCount", 2.5, "The value of \"sample.cpuCount\" is not a 64-bit integer."},
       {"/sample/memoryUsedBytes", -1,
        "The value of \"sample.memoryUsedBytes\" is not an unsigned 64-bit integer."},
-      {"/sample/memoryTotalBytes", 1.0,
+      {"/sample/memoryTotalBytes", 1.5,
        "The value of \"sample.memoryTotalBytes\" is not an unsigned 64-bit integer."},
+      {"/sample/memoryTotalBytes", 1.8446744073709552e19,
+       "The value of \"sample.memoryTotalBytes\" is not an unsigned 64-bit integer."},
+      {"/sample/cpuCount", 9.3e18, "The value of \"sample.cpuCount\" is not a 64-bit integer."},
+      {"/sample/swapUsedBytes", -2.0,
+       "The value of \"sample.swapUsedBytes\" is not an unsigned 64-bit integer."},
       {"/sample/cpuPercent", true, "The value of \"sample.cpuPercent\" is not a number."},
       {"/sample/sequence", nullptr, "No value for the key \"sample.sequence\"."},
   };

@@ -24,9 +24,14 @@ TEST(Shell, ConnectionWords) {
 TEST(Shell, MaskToken) {
   const std::vector<std::tuple<std::string, std::string, std::string>> rows = {
       {"Unexpected argument '--token=s3cret'", "s3cret", "Unexpected argument '--token=***'"},
-      {"s3crets3cret and s3cret", "s3cret", "****** and ***"},
-      {"aaaa", "aa", "******"},
-      {"a*b", "*", "a***b"}, // the mask itself is never masked again
+      {"Unexpected argument '--token=a'", "a", "Unexpected argument '--token=***'"},
+      {"s3crets3cret and s3cret", "s3cret", "s3crets3cret and ***"},
+      {"Unknown subcommand 'a'", "a", "Unknown subcommand '***'"},
+      {"s3cret", "s3cret", "***"},
+      {"(s3cret), s3cret:x", "s3cret", "(***), ***:x"},
+      {"Unknown subcommand 'stat'", "a", "Unknown subcommand 'stat'"},
+      {"--token=aa --server=a", "a", "--token=aa --server=a"},
+      {"a * b", "*", "a *** b"}, // the mask itself is never masked again
       {"nothing here", "s3cret", "nothing here"},
       {"an empty token masks nothing", "", "an empty token masks nothing"},
   };

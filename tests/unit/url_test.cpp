@@ -35,7 +35,7 @@ TEST(URL, BuildsSchemeHostPortPathAndOrderedItems) {
   EXPECT_EQ(url::build("http", "10.0.0.2", 0, "/vm/all"), "http://10.0.0.2:0/vm/all");
   EXPECT_EQ(url::build("http", "h", 1, "/q", {{"b", "2"}, {"a", "1"}, {"b", "3"}}),
             "http://h:1/q?b=2&a=1&b=3");
-  EXPECT_EQ(url::build("http", "h", 70000, "/x"), "http://h:70000/x");
+  EXPECT_EQ(url::build("http", "h", 65535, "/x"), "http://h:65535/x");
   EXPECT_EQ(url::build("http", "h", 1, "/ws/logs/my vm?#%"), "http://h:1/ws/logs/my%20vm%3F%23%25");
 }
 
@@ -48,6 +48,7 @@ TEST(URL, IPv6HostsAreBracketed) {
 
 TEST(URL, CannotBeBuiltForNegativePortsOrImpossibleHosts) {
   EXPECT_FALSE(url::build("http", "h", -1, "/a"));
+  EXPECT_FALSE(url::build("http", "h", 65536, "/a"));
   for (const char *host : {"", "a b", "http://mac", "mac/x", "mac?x", "mac#x", "user@mac",
                            "mac:8080", "[]", "[::1", "::1%", "a\nb"})
     EXPECT_FALSE(url::build("http", host, 1, "/a")) << host;

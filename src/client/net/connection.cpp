@@ -1,14 +1,14 @@
 #include "client/net/connection.hpp"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -84,16 +84,44 @@ std::filesystem::path homeDirectory() {
 
 [[noreturn]] void refuse(std::string_view message) { exitWithMessage(message, 1); }
 
+// A profile file is small; anything larger is not one.
+constexpr off_t kMaxProfileFileBytes = 1 << 20;
+
+// The contents of `file` when it is a regular file of at most
+// kMaxProfileFileBytes; nothing for a FIFO, a device, a directory or a file
+// that cannot be read. Opening never blocks (a FIFO without a writer).
+std::optional<std::string> readProfileFile(const std::filesystem::path &file) {
+  int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return std::nullopt;
+  std::optional<std::string> contents;
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxProfileFileBytes) {
+    std::string bytes;
+    char chunk[4096];
+    while (bytes.size() <= static_cast<size_t>(kMaxProfileFileBytes)) { // it may grow meanwhile
+      ssize_t n = read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n == 0)
+        contents = std::move(bytes);
+      if (n <= 0)
+        break;
+      bytes.append(chunk, static_cast<size_t>(n));
+    }
+  }
+  close(fd);
+  return contents;
+}
+
 ProfileConfig loadProfile(const std::string &name) {
   std::filesystem::path file = homeDirectory() / ".zemkrc";
   std::error_code ec;
   if (!std::filesystem::exists(file, ec))
     refuse("❌ ~/.zemkrc not found. Create it with a \"profiles\" key to use --profile.");
   std::optional<ZemkConfig> config;
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream contents;
-  if (in && (contents << in.rdbuf()) && !in.bad())
-    config = decodeZemkConfig(contents.str());
+  if (auto contents = readProfileFile(file))
+    config = decodeZemkConfig(*contents);
   if (!config)
     refuse("❌ Failed to parse ~/.zemkrc — check that it is valid JSON.");
   auto it = config->profiles.find(name);

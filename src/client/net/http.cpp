@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <thread>
 
 #include <boost/asio/connect.hpp>
@@ -126,13 +125,17 @@ std::optional<Target> parseURL(std::string_view url) {
 
 // ---- content codings -----------------------------------------------------------
 
-// Undoes one zlib-based coding; nothing when the data is not valid. A
-// "deflate" body is meant to be zlib-wrapped, but some servers send it raw.
-std::optional<std::string> inflateBody(const std::string &data, int windowBits) {
+TransportError tooLarge() { return failure(ErrorKind::Other, std::string(kTooLargeDescription)); }
+
+enum class Inflated { Done, Invalid, TooLarge };
+
+// Undoes one zlib-based coding into `out`, stopping as soon as it would pass
+// `limit` bytes.
+Inflated inflateBody(const std::string &data, int windowBits, std::size_t limit, std::string &out) {
   z_stream z{};
   if (inflateInit2(&z, windowBits) != Z_OK)
-    return std::nullopt;
-  std::string out;
+    return Inflated::Invalid;
+  out.clear();
   z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
   z.avail_in = static_cast<uInt>(data.size());
   int status = Z_OK;
@@ -141,18 +144,23 @@ std::optional<std::string> inflateBody(const std::string &data, int windowBits) 
     z.next_out = reinterpret_cast<Bytef *>(chunk);
     z.avail_out = sizeof chunk;
     status = inflate(&z, Z_NO_FLUSH);
-    out.append(chunk, sizeof chunk - z.avail_out);
+    std::size_t n = sizeof chunk - z.avail_out;
+    if (n > limit - out.size()) {
+      inflateEnd(&z);
+      return Inflated::TooLarge;
+    }
+    out.append(chunk, n);
     if (status == Z_BUF_ERROR && z.avail_in == 0)
       break; // the data ends before the stream does
   }
   inflateEnd(&z);
-  if (status != Z_STREAM_END)
-    return std::nullopt;
-  return out;
+  return status == Z_STREAM_END ? Inflated::Done : Inflated::Invalid;
 }
 
-// Undoes the codings named by Content-Encoding, the last applied first.
-std::optional<TransportError> decode(std::string &body, std::string_view codings) {
+// Undoes the codings named by Content-Encoding, the last applied first; the
+// result may hold at most `limit` bytes.
+std::optional<TransportError> decode(std::string &body, std::string_view codings,
+                                     std::size_t limit) {
   std::vector<std::string_view> names;
   while (!codings.empty()) {
     auto comma = std::min(codings.find(','), codings.size());
@@ -166,20 +174,25 @@ std::optional<TransportError> decode(std::string &body, std::string_view codings
     codings.remove_prefix(std::min(comma + 1, codings.size()));
   }
   for (auto it = names.rbegin(); it != names.rend(); ++it) {
-    std::optional<std::string> plain;
+    std::string plain;
+    Inflated result;
     if (sameHeaderName(*it, "identity"))
       continue;
     if (sameHeaderName(*it, "gzip") || sameHeaderName(*it, "x-gzip")) {
-      plain = inflateBody(body, 15 + 16);
+      result = inflateBody(body, 15 + 16, limit, plain);
     } else if (sameHeaderName(*it, "deflate")) {
-      if (!(plain = inflateBody(body, 15)))
-        plain = inflateBody(body, -15);
+      // Meant to be zlib-wrapped, but some servers send it raw.
+      result = inflateBody(body, 15, limit, plain);
+      if (result == Inflated::Invalid)
+        result = inflateBody(body, -15, limit, plain);
     } else {
       return failure(ErrorKind::Other, "The server's reply has an unknown content encoding.");
     }
-    if (!plain)
+    if (result == Inflated::TooLarge)
+      return tooLarge();
+    if (result == Inflated::Invalid)
       return failure(ErrorKind::Other, "The server's reply could not be decompressed.");
-    body = std::move(*plain);
+    body = std::move(plain);
   }
   return std::nullopt;
 }
@@ -384,6 +397,9 @@ bool startsLikeHTTP(std::string_view bytes) {
 
 using Parser = beast::http::response_parser<beast::http::string_body>;
 
+// The header block's share of the cap: far above any real answer's.
+constexpr std::uint32_t kMaxHeaderBytes = 1 << 20;
+
 // What an exchange on one connection gave.
 struct Outcome {
   std::optional<TransportError> error;
@@ -422,8 +438,9 @@ Outcome exchange(Connection &c, const Request &request, const Target &target,
   auto newParser = [&] {
     parser.emplace();
     parser->eager(true);
-    parser->header_limit(1024 * 1024);
-    parser->body_limit(std::numeric_limits<std::uint64_t>::max());
+    // A declared length past the cap is refused before the body comes.
+    parser->header_limit(kMaxHeaderBytes);
+    parser->body_limit(kMaxReplyBytes);
     if (request.method == "HEAD")
       parser->skip(true);
   };
@@ -440,6 +457,8 @@ Outcome exchange(Connection &c, const Request &request, const Target &target,
         newParser(); // an interim answer (100 Continue): the real one follows
         continue;
       }
+      if (ec == beast::http::error::body_limit || ec == beast::http::error::header_limit)
+        return fail(tooLarge());
       if (ec && ec != beast::http::error::need_more)
         return fail(notHTTP());
       if (!ec && used > 0)
@@ -468,11 +487,16 @@ Outcome exchange(Connection &c, const Request &request, const Target &target,
   auto &message_ = parser->get();
   out.keepAlive = message_.keep_alive() && !parser->need_eof() && buffer.size() == 0;
   out.reply.status = message_.result_int();
-  for (const auto &field : message_)
+  std::size_t headerBytes = 0;
+  for (const auto &field : message_) {
     out.reply.headers.push_back({std::string(field.name_string()), std::string(field.value())});
+    headerBytes += field.name_string().size() + field.value().size() + 4;
+  }
   std::string body = std::move(message_.body());
+  if (body.size() > kMaxReplyBytes - headerBytes)
+    return fail(tooLarge());
   if (auto coding = out.reply.header("Content-Encoding")) {
-    if (auto e = decode(body, *coding))
+    if (auto e = decode(body, *coding, kMaxReplyBytes - headerBytes))
       return fail(*e);
   }
   out.reply.body = std::move(body);

@@ -11,6 +11,7 @@
 // the file / directory named by SSL_CERT_FILE / SSL_CERT_DIR.
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,6 +71,12 @@ struct Header {
 };
 
 inline constexpr std::chrono::milliseconds kRequestTimeout = std::chrono::seconds(60);
+// The most one answer may hold once decoded (headers and body together; a
+// WebSocket message alike): far above any real reply, screenshots and long
+// log lists included, yet bounded so that a hostile or broken server cannot
+// make us inflate without end. A transfer that passes it is ended at once.
+inline constexpr std::size_t kMaxReplyBytes = std::size_t{256} << 20;
+inline constexpr std::string_view kTooLargeDescription = "The response is too large.";
 inline constexpr std::chrono::milliseconds kShortTimeout = std::chrono::seconds(5);
 
 struct Request {

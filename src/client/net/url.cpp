@@ -81,7 +81,7 @@ std::string encodePath(std::string_view path) { return encode(path, "!$&'()*+,;=
 
 std::optional<std::string> build(std::string_view scheme, std::string_view host, std::int64_t port,
                                  std::string_view path, const Query &query) {
-  if (port < 0)
+  if (port < 0 || port > 65535)
     return std::nullopt;
   auto h = hostPart(host);
   if (!h)

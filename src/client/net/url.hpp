@@ -23,8 +23,8 @@ std::string encodeQueryComponent(std::string_view text);
 // Paths keep the characters a path may hold ("/" included) and encode the rest.
 std::string encodePath(std::string_view path);
 
-// "scheme://host:port/path?query". Nothing when the port is negative or the
-// host is empty or holds a character no host can hold. An IPv6 literal is
+// "scheme://host:port/path?query". Nothing when the port is outside 0...65535
+// or the host is empty or holds a character no host can hold. An IPv6 literal is
 // put in brackets (a zone "%eth0" is written "%25eth0").
 std::optional<std::string> build(std::string_view scheme, std::string_view host, std::int64_t port,
                                  std::string_view path, const Query &query = {});

@@ -17,6 +17,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "client/net/http.hpp"
 #include "client/net/tls.hpp"
 
 namespace websocket {
@@ -111,6 +112,8 @@ struct Connection::Impl {
           ErrorKind::TLS,
           "A TLS error occurred and a secure connection to the server cannot be made: " +
               tls::handshakeFailure(secure ? secure->next_layer().native_handle() : nullptr, ec));
+    if (ec == ws::error::message_too_big)
+      return failure(ErrorKind::Other, std::string(http::kTooLargeDescription));
     if (ec == ws::error::closed)
       return failure(ErrorKind::Closed, "The server closed the stream.");
     if (isLostConnection(ec))
@@ -195,6 +198,7 @@ struct Connection::Impl {
     limits.idle_timeout = ws::stream_base::none();
     limits.keep_alive_pings = false;
     stream.set_option(limits);
+    stream.read_message_max(http::kMaxReplyBytes);
     stream.async_handshake(upgradeResponse, hostHeader(target), target.resource,
                            [this, &stream, finish, limits](const error_code &ec) mutable {
                              if (ec)

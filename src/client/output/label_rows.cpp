@@ -99,7 +99,7 @@ std::string formatInfoValue(std::string_view key, const nlohmann::json &object) 
 }
 
 std::string formatGigabytes(double bytes) {
-  char buf[64];
+  char buf[400]; // the largest double has 309 digits
   std::snprintf(buf, sizeof buf, "%.1f GB", bytes / 1e9);
   return buf;
 }

@@ -1,7 +1,6 @@
 #include "client/output/logs.hpp"
 
 #include <cstdio>
-#include <limits>
 #include <memory>
 
 #include "client/interrupts.hpp"
@@ -130,10 +129,6 @@ void followLogs(const std::string &name, const ResolvedConfig &config) {
   auto address = streamURL(name, config);
   if (!address) {
     writeError("❌ Failed to construct WebSocket URL");
-    exitOffMainThread(1);
-  }
-  if (config.port > std::numeric_limits<std::uint16_t>::max()) {
-    writeError("❌ Could not connect to the server.");
     exitOffMainThread(1);
   }
   // Never released: the process ends inside this function, and Ctrl+C may

@@ -53,13 +53,48 @@ std::optional<std::string> errorObjectText(const http::Reply &reply) {
   return message && message->is_string() ? message->get<std::string>() : bodyText(reply);
 }
 
+// `path` with every symbolic link at its end followed, also to a target that
+// does not exist yet; nothing for a loop of links.
+std::optional<fs::path> followLinks(fs::path path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec)))
+      return path;
+    fs::path next = fs::read_symlink(path, ec);
+    if (ec)
+      return path;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return std::nullopt;
+}
+
+// Writes `bytes` straight into a special file (a FIFO, a device) that must
+// stay what it is.
+std::optional<std::string> writeInto(const fs::path &path, const fs::path &target,
+                                     std::string_view bytes) {
+  int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0)
+    return failure(path, errno);
+  bool written = writeAll(fd, bytes);
+  int error = errno;
+  if (close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  return written ? std::nullopt : std::optional(failure(path, error));
+}
+
 } // namespace
 
 std::optional<std::string> replaceFileContents(const fs::path &path, std::string_view bytes) {
-  std::error_code ec;
-  fs::path target = fs::canonical(path, ec); // an existing file, through its links
-  if (ec)
-    target = path;
+  auto followed = followLinks(path);
+  if (!followed)
+    return failure(path, ELOOP);
+  fs::path target = *followed;
+  struct stat existing {};
+  if (stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+      !S_ISDIR(existing.st_mode))
+    return writeInto(path, target, bytes);
   fs::path directory = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   std::string temporary = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
   int fd = mkostemp(temporary.data(), O_CLOEXEC);

@@ -16,9 +16,11 @@ void saveScreenshot(const std::string &url, const std::string &token, const std:
 // also for a 2xx JSON error object, which is never stored as an image.
 void writeScreenshot(const http::Reply &reply, std::string_view path);
 
-// Replaces the contents of `path` (through a symbolic link) as one step: the
-// bytes go to a temporary file in the same directory, which then takes the
-// path's place. On failure nothing at `path` has changed and the result
+// Replaces the contents of `path` as one step: the bytes go to a temporary
+// file in the same directory, which then takes the path's place. A symbolic
+// link is followed (also to a file still to be made) and stays a link; a
+// special file (a FIFO, a device) is written into directly and stays what it
+// is. On failure nothing at a regular `path` has changed and the result
 // describes why ("<path>: <reason>").
 std::optional<std::string> replaceFileContents(const std::filesystem::path &path,
                                                std::string_view bytes);

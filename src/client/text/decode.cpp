@@ -1,6 +1,8 @@
 #include "client/text/decode.hpp"
 
+#include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace decode {
 
@@ -19,6 +21,20 @@ bool readField(const nlohmann::json &object, std::string_view key, std::optional
     return false;
   out = std::move(value);
   return true;
+}
+
+// A JSON float with a whole value that `T` holds (4.0, 1.073741824e9) as `T`;
+// nothing for a fraction or a value out of range.
+template <class T> std::optional<T> wholeFloat(const nlohmann::json &v) {
+  if (!v.is_number_float())
+    return std::nullopt;
+  double d = v.get<double>();
+  // 2^63 and 2^64 are exact doubles: the first values past the two ranges.
+  constexpr double low = std::is_signed_v<T> ? -0x1p63 : 0.0;
+  constexpr double end = std::is_signed_v<T> ? 0x1p63 : 0x1p64;
+  if (!(d >= low && d < end) || std::trunc(d) != d)
+    return std::nullopt;
+  return static_cast<T>(d);
 }
 
 } // namespace
@@ -50,7 +66,7 @@ bool optionalField(const nlohmann::json &object, std::string_view key,
       return static_cast<std::int64_t>(u);
     }
     if (!v.is_number_integer())
-      return std::nullopt;
+      return wholeFloat<std::int64_t>(v);
     return v.get<std::int64_t>();
   });
 }
@@ -60,7 +76,7 @@ bool optionalField(const nlohmann::json &object, std::string_view key,
   return readField(object, key, out, [](const nlohmann::json &v) -> std::optional<std::uint64_t> {
     // A non-negative integer is always parsed as unsigned; a signed one is negative.
     if (!v.is_number_unsigned())
-      return std::nullopt;
+      return wholeFloat<std::uint64_t>(v);
     return v.get<std::uint64_t>();
   });
 }

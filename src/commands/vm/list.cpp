@@ -91,11 +91,14 @@ std::optional<std::vector<WatchEntry>> decodeWatchReply(std::string_view body) {
   return entries;
 }
 
-std::optional<std::vector<WatchEntry>> fetchWatchEntries(const ResolvedConfig &config) {
+std::optional<std::vector<WatchEntry>>
+fetchWatchEntries(const ResolvedConfig &config, std::shared_ptr<http::Cancellation> cancellation) {
   auto address = vmListURL(config);
   if (!address)
     return std::nullopt;
-  http::Reply reply = http::send(apiRequest(*address, config.token, "GET", http::kShortTimeout));
+  http::Request request = apiRequest(*address, config.token, "GET", http::kShortTimeout);
+  request.cancellation = std::move(cancellation);
+  http::Reply reply = http::send(request);
   if (!reply.body)
     return std::nullopt;
   return decodeWatchReply(*reply.body);

@@ -2,6 +2,7 @@
 // `list`, and what it shares with the watch screen: the VM rows fetched from
 // GET /vm/all, their state symbols and the VM table layout.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "cli/command.hpp"
 #include "client/net/connection.hpp"
+#include "client/net/http.hpp"
 
 // One VM as the list and the watch screen show it.
 struct WatchEntry {
@@ -33,8 +35,11 @@ std::optional<WatchEntry> parseWatchEntry(const nlohmann::json &vm);
 std::optional<std::vector<WatchEntry>> decodeWatchReply(std::string_view body);
 
 // GET /vm/all with a 5-second timeout; nothing when no list was obtained
-// (no URL, transport failure, an answer of another shape).
-std::optional<std::vector<WatchEntry>> fetchWatchEntries(const ResolvedConfig &config);
+// (no URL, transport failure, an answer of another shape, `cancellation`
+// cancelled).
+std::optional<std::vector<WatchEntry>>
+fetchWatchEntries(const ResolvedConfig &config,
+                  std::shared_ptr<http::Cancellation> cancellation = nullptr);
 
 // Header words of the VM table. The memory and IP words carry their two
 // leading spaces.

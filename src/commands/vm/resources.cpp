@@ -109,8 +109,8 @@ void printSample(const GuestResources &r) {
             formatMemorySize(s.swapTotalBytes));
 }
 
-// The parser's message without its "[json.exception.parse_error.101] " tag.
-std::string parseErrorText(const JSON::parse_error &e) {
+// The reader's message without its "[json.exception.parse_error.101] " tag.
+std::string parseErrorText(const JSON::exception &e) {
   std::string_view what = e.what();
   if (auto end = what.find("] "); what.starts_with("[") && end != std::string_view::npos)
     what.remove_prefix(end + 2);
@@ -196,7 +196,7 @@ void Resources::run() {
   JSON body;
   try {
     body = JSON::parse(answer.body);
-  } catch (const JSON::parse_error &e) {
+  } catch (const JSON::exception &e) { // unreadable, or a number it cannot hold
     reportResourcesFailure("Invalid resources response (HTTP " + status + "): " + parseErrorText(e),
                            *this);
   }

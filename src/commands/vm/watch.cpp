@@ -35,11 +35,16 @@ std::string spread(std::string_view left, std::string_view right, size_t width) 
   return out;
 }
 
+constexpr std::string_view kEnterScreen = "\x1b[?25l\x1b[2J";
+constexpr std::string_view kLeaveScreen = "\x1b[?25h\x1b[2J\x1b[H";
+
 // The cursor hidden and the screen cleared while it lives; the cursor shown
-// and the screen cleared again on every way out.
+// and the screen cleared again on every way out, signals that end or stop
+// the process included.
 struct WatchScreen {
-  WatchScreen() { writeOut("\x1b[?25l\x1b[2J"); }
-  ~WatchScreen() { writeOut("\x1b[?25h\x1b[2J\x1b[H"); }
+  terminal::ScreenSequences onSignals{std::string(kLeaveScreen), std::string(kEnterScreen)};
+  WatchScreen() { writeOut(kEnterScreen); }
+  ~WatchScreen() { writeOut(kLeaveScreen); }
   WatchScreen(const WatchScreen &) = delete;
   WatchScreen &operator=(const WatchScreen &) = delete;
 };
@@ -124,19 +129,36 @@ void runWatchLoop(const ResolvedConfig &config, std::int64_t interval) {
   auto running = std::make_shared<Locked<bool>>(true);
   auto stop = [running] { running->withLock([](bool &on) { on = false; }); };
   auto isRunning = [&running] { return running->withLock([](bool &on) { return on; }); };
+  // Ctrl+C also ends a fetch in flight at once, whatever the server is doing.
+  auto fetch = std::make_shared<http::Cancellation>();
 
-  CLIInterruptHandler onInterrupt(stop);
+  CLIInterruptHandler onInterrupt([stop, fetch] {
+    stop();
+    fetch->cancel();
+  });
   WatchKeyReader keys;
   BrokenPipeIgnored brokenPipe;
   WatchScreen screen;
-  while (isRunning() && !outputGone()) {
-    if (auto entries = fetchWatchEntries(config))
-      renderWatchFrame(*entries, interval);
+  std::optional<std::vector<WatchEntry>> shown; // kept to draw again after a stop
+  auto draw = [&] {
+    if (shown)
+      renderWatchFrame(*shown, interval);
     else
       writeOut("\x1b[H\x1b[2K❌ Could not reach Halvora API\n");
+  };
+  unsigned resumed = terminal::resumeCount();
+  while (isRunning() && !outputGone()) {
+    shown = fetchWatchEntries(config, fetch);
+    if (!isRunning())
+      break;
+    draw();
 
     const auto deadline = std::chrono::steady_clock::now() + waitFor(interval);
     while (isRunning() && !outputGone() && std::chrono::steady_clock::now() < deadline) {
+      if (unsigned now = terminal::resumeCount(); now != resumed) {
+        resumed = now;
+        draw(); // the screen was cleared when we came back
+      }
       if (keys.inputClosed)
         std::this_thread::sleep_for(std::chrono::milliseconds(kKeyPollMs));
       else if (keys.quitKeyWithin(kKeyPollMs))
