@@ -1,9 +1,34 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 #include "app/help_examples.hpp"
 #include "app/root.hpp"
 #include "cli/parser.hpp"
+#include "client/terminal.hpp"
+
+namespace {
+
+// The error with its message as it may be shown on standard error: a
+// command's failure can quote the server, whose text must never drive the
+// terminal. The parser's own requests and errors pass unchanged.
+std::exception_ptr terminalSafe(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const cli::ValidationError &e) {
+    return std::make_exception_ptr(
+        cli::ValidationError(terminal::forTerminal(e.what(), STDERR_FILENO)));
+  } catch (const std::exception &e) {
+    return std::make_exception_ptr(
+        std::runtime_error(terminal::forTerminal(e.what(), STDERR_FILENO)));
+  } catch (...) {
+    return error;
+  }
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
   std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -17,7 +42,7 @@ int main(int argc, char **argv) {
     path = parsed.path;
     parsed.command->run();
   } catch (...) {
-    cli::exitWithError(rootCommand(), path, std::current_exception(), helpWidth());
+    cli::exitWithError(rootCommand(), path, terminalSafe(std::current_exception()), helpWidth());
   }
   std::fflush(stdout);
   return 0;

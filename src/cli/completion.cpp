@@ -28,6 +28,20 @@ void collect(const CommandSpec &spec, const std::string &path, std::vector<Entry
     auto cmd = spec.make();
     Options opts;
     cmd->declare(opts);
+    // An argument that lists its values offers them where it stands: the
+    // first right after the command word, a later one after a value of the
+    // argument before it.
+    const Arg *before = nullptr;
+    for (const auto &a : opts.args()) {
+      if (a.kind != Arg::Kind::Positional || a.isHidden)
+        continue;
+      if (!a.completionValues.empty() && before == nullptr)
+        e.values.emplace_back(spec.config().name, a.completionValues);
+      else if (!a.completionValues.empty())
+        for (const auto &v : before->completionValues)
+          e.values.emplace_back(v, a.completionValues);
+      before = &a;
+    }
     for (const auto &a : opts.args()) {
       if (a.isHidden || a.kind == Arg::Kind::Positional)
         continue;

@@ -10,26 +10,44 @@
 
 namespace {
 
-// The stored webhook list, or nothing when the read brought no configuration
-// to build on: no answer, a failure status, a body that is not a JSON object,
-// or an error result. A configuration without a list of texts has none.
-std::optional<std::vector<std::string>> storedWebhookURLs(const http::Reply &reply) {
-  if (reply.error || !reply.hasResponse() || !reply.body || !isSuccessStatus(reply.status))
-    return std::nullopt;
-  auto body = parseBody(reply);
-  if (!body || !body->is_object())
-    return std::nullopt;
-  auto result = body->find("result");
-  if (result != body->end() && result->is_string() && *result == "error")
-    return std::nullopt;
-  std::vector<std::string> urls;
+bool answered(const http::Reply &reply) {
+  return !reply.error && reply.hasResponse() && reply.body && isSuccessStatus(reply.status);
+}
+
+bool isErrorResult(const nlohmann::json &body) {
+  auto result = body.find("result");
+  return result != body.end() && result->is_string() && *result == "error";
+}
+
+// What the read of a configuration says about its webhook list.
+struct StoredWebhookURLs {
+  bool readable = false; // a configuration came back: 2xx, a JSON object, no error result
+  // Its list: empty when the member is missing; nothing when the member is there but not an
+  // array of texts, a list this client cannot rebuild without losing entries.
+  std::optional<std::vector<std::string>> urls;
+};
+
+StoredWebhookURLs storedWebhookURLs(const http::Reply &reply) {
+  auto body = answered(reply) ? parseBody(reply) : std::nullopt;
+  if (!body || !body->is_object() || isErrorResult(*body))
+    return {};
   auto stored = body->find("webhookUrls");
-  if (stored != body->end() && stored->is_array() &&
-      std::all_of(stored->begin(), stored->end(),
-                  [](const nlohmann::json &v) { return v.is_string(); }))
-    for (const auto &v : *stored)
-      urls.push_back(v.get<std::string>());
-  return urls;
+  if (stored == body->end())
+    return {true, std::vector<std::string>{}};
+  if (!stored->is_array() || !std::all_of(stored->begin(), stored->end(),
+                                          [](const nlohmann::json &v) { return v.is_string(); }))
+    return {true, std::nullopt};
+  return {true, stored->get<std::vector<std::string>>()};
+}
+
+// Why the read gave no list: a failure or an error result as the action printer shows it; a
+// successful answer that holds no usable configuration as a decoding failure.
+void printFailedRead(const http::Reply &reply) {
+  auto body = answered(reply) ? parseBody(reply) : std::nullopt;
+  if (answered(reply) && !(body && body->is_object() && isErrorResult(*body)))
+    printLine("❌ Failed to decode response");
+  else
+    printActionResult(reply);
 }
 
 } // namespace
@@ -85,29 +103,42 @@ void printListResponse(const http::Reply &reply, std::string_view format, std::s
     afterRows(*body);
 }
 
+void showListResponse(const std::string &url, const std::string &token, std::string_view format,
+                      std::string_view key, const RowPrinter &printRows,
+                      const AfterRowsHook &afterRows) {
+  performGET(url, token, [&](const http::Reply &reply) {
+    printListResponse(reply, format, key, printRows, afterRows);
+  });
+}
+
 void editWebhookURLs(std::string_view targetKey, const std::string &target,
                      const ResolvedConfig &config, const std::optional<std::string> &add,
                      const std::optional<std::string> &remove, bool clear, bool list) {
   std::string path = targetKey == "template" ? "/vm/template/full-config" : "/vm/full-config";
   std::string url = apiURLOrThrow(config, path, {{std::string(targetKey), target}});
   http::Reply reply = http::send(apiRequest(url, config.token));
-  std::optional<std::vector<std::string>> stored = storedWebhookURLs(reply);
+  StoredWebhookURLs stored = storedWebhookURLs(reply);
 
-  // Without the stored list a change would replace it with a list that lacks
-  // its entries: show why the read failed and write nothing.
-  if (!stored && (list || !clear)) {
-    printActionResult(reply);
-    return;
-  }
   if (list) {
-    if (stored->empty())
+    // A malformed list shows as no list; nothing is written in list mode.
+    if (!stored.readable) {
+      printFailedRead(reply);
+      return;
+    }
+    if (!stored.urls || stored.urls->empty())
       printLine("(none)");
-    for (const auto &u : *stored)
+    for (const auto &u : stored.urls.value_or(std::vector<std::string>{}))
       printLine(u);
     return;
   }
+  // Without the stored list a change would replace it with a list that lacks its entries: show
+  // why the read failed and write nothing.
+  if (!stored.urls && !clear) {
+    printFailedRead(reply);
+    return;
+  }
 
-  std::vector<std::string> urls = clear ? std::vector<std::string>{} : *stored;
+  std::vector<std::string> urls = clear ? std::vector<std::string>{} : *stored.urls;
   if (add && !add->empty() && std::find(urls.begin(), urls.end(), *add) == urls.end())
     urls.push_back(*add);
   if (remove)

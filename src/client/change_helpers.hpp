@@ -47,15 +47,25 @@ using AfterRowsHook = std::function<void(const nlohmann::json &reply)>;
 void printListResponse(const http::Reply &reply, std::string_view format, std::string_view key,
                        const RowPrinter &printRows, const AfterRowsHook &afterRows = {});
 
+// GET `url` (the list request of a device, checkpoint or linked-clone list) and print the
+// answer with printListResponse.
+void showListResponse(const std::string &url, const std::string &token, std::string_view format,
+                      std::string_view key, const RowPrinter &printRows,
+                      const AfterRowsHook &afterRows = {});
+
 // Reads the webhook URL list of the VM or template ("/vm/full-config" or
 // "/vm/template/full-config"), then either prints it (`list`: one URL a line,
-// "(none)" when empty; nothing written) or writes back, through patchVM as
-// the one item "webhookUrls", the list started empty (`clear`) or from the
-// current one, `add` appended when not empty and not present, every `remove`
-// entry dropped. When the read fails, the failure is printed as the action
-// printer prints it and nothing is written, unless `clear` makes the current
-// list irrelevant. Throws what patchVM throws, and "Failed to construct API
-// URL" when the read URL cannot be built.
+// "(none)" when empty or not an array of texts; nothing written) or writes
+// back, through patchVM as the one item "webhookUrls", the list started empty
+// (`clear`) or from the current one, `add` appended when not empty and not
+// present, every `remove` entry dropped. A read that brings no configuration
+// (transport error, non-2xx, a body that is not a JSON object, an error
+// result), or, for a change, a stored list that is not an array of texts,
+// writes nothing, unless `clear` makes the current list irrelevant: the
+// failure is printed as the action printer prints it, a successful answer
+// without a usable list as "❌ Failed to decode response". Throws what
+// patchVM throws, and "Failed to construct API URL" when the read URL cannot
+// be built.
 void editWebhookURLs(std::string_view targetKey, const std::string &target,
                      const ResolvedConfig &config, const std::optional<std::string> &add,
                      const std::optional<std::string> &remove, bool clear, bool list);

@@ -1,15 +1,20 @@
 #include "client/secrets.hpp"
 
+#include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <system_error>
+
+#include <unicode/utf8.h>
 
 #include "client/exit.hpp"
 #include "client/terminal.hpp"
@@ -201,6 +206,79 @@ std::string base64Encode(std::string_view bytes) {
                           static_cast<int>(bytes.size()));
   out.resize(n < 0 ? 0 : static_cast<size_t>(n));
   return out;
+}
+
+namespace {
+
+bool isValidUTF8(std::string_view bytes) {
+  const auto *p = reinterpret_cast<const uint8_t *>(bytes.data());
+  const auto length = static_cast<int32_t>(bytes.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(p, i, length, c);
+    if (c < 0)
+      return false;
+  }
+  return true;
+}
+
+struct FileCloser {
+  int fd;
+  ~FileCloser() { ::close(fd); }
+};
+
+} // namespace
+
+std::optional<std::string> readKeyFile(const std::string &path, std::string &reason) {
+  auto fail = [&](std::string why) -> std::optional<std::string> {
+    reason = std::move(why);
+    return std::nullopt;
+  };
+  auto failErrno = [&] { return fail(std::error_code(errno, std::generic_category()).message()); };
+  // A FIFO or a device is refused before it is opened: opening one can wait or act.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+    return fail("Not a regular file");
+  // Non-blocking all the same: the path may have been replaced since.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0)
+    return failErrno();
+  FileCloser closer{fd};
+  if (::fstat(fd, &info) != 0)
+    return failErrno();
+  if (S_ISDIR(info.st_mode))
+    return fail(std::error_code(EISDIR, std::generic_category()).message());
+  if (!S_ISREG(info.st_mode))
+    return fail("Not a regular file");
+  if (info.st_size > static_cast<off_t>(kMaxKeyFileBytes))
+    return fail("Larger than 1 MiB");
+  // Read one byte past the limit: a file that grew since fstat is still refused.
+  std::string text(kMaxKeyFileBytes + 1, '\0');
+  size_t used = 0;
+  while (used < text.size()) {
+    ssize_t n = ::read(fd, text.data() + used, text.size() - used);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0) {
+      int error = errno;
+      wipeSecret(text);
+      errno = error;
+      return failErrno();
+    }
+    if (n == 0)
+      break;
+    used += static_cast<size_t>(n);
+  }
+  std::string_view content(text.data(), used);
+  std::optional<std::string> result;
+  if (used > kMaxKeyFileBytes)
+    fail("Larger than 1 MiB");
+  else if (!isValidUTF8(content))
+    fail("Not valid UTF-8");
+  else
+    result = std::string(content);
+  wipeSecret(text);
+  return result;
 }
 
 void wipeSecret(std::string &text) {

@@ -6,6 +6,7 @@
 // logs or keeps a secret; callers wipe the texts they hold with `wipeSecret`
 // once they are done with them.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,16 @@ std::optional<std::string> encryptSecret(std::string_view secret, std::string_vi
 // cannot be computed: never send an empty hash in its place, which would
 // remove the password.
 std::optional<std::string> passwordHash(std::string_view password);
+
+// The most a private-key file may hold.
+constexpr std::size_t kMaxKeyFileBytes = 1024 * 1024;
+
+// The whole text of a private-key file: a regular file of at most
+// kMaxKeyFileBytes that holds valid UTF-8. Nothing when it cannot be read, and
+// `reason` says why ("No such file or directory", "Is a directory", "Not a
+// regular file", "Larger than 1 MiB", "Not valid UTF-8"). A FIFO or a device
+// is refused without being read, so it never blocks.
+std::optional<std::string> readKeyFile(const std::string &path, std::string &reason);
 
 // Standard Base64 (with `+`, `/` and `=` padding, no line breaks).
 std::string base64Encode(std::string_view bytes);

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "client/text/text.hpp"
+
 namespace terminal {
 
 void keyInput(termios &t) {
@@ -277,6 +279,10 @@ ScreenSequences::~ScreenSequences() {
 }
 
 unsigned resumeCount() { return resumes.load(); }
+
+std::string forTerminal(std::string_view text, int fd) {
+  return isatty(fd) ? text::escapeControls(text) : std::string(text);
+}
 
 void restoreTerminals() {
   eachSlot(true, changedOrClosing, [](Slot &s) {

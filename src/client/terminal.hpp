@@ -20,6 +20,7 @@
 #include <termios.h>
 
 #include <string>
+#include <string_view>
 
 namespace terminal {
 
@@ -85,6 +86,13 @@ private:
   std::string leave_, enter_;
   int slot_ = -1;
 };
+
+// `text` as it may be written to `fd`: when `fd` is a terminal, with the
+// control characters in it shown as visible escapes (text::escapeControls),
+// so that text from the server can never drive the terminal (set its title,
+// clear it, ...); to anything else exactly as it is. Every place that prints
+// text from the server goes through this.
+std::string forTerminal(std::string_view text, int fd);
 
 // How many times the process has continued after a stop; a screen of ours
 // that sees it move draws itself again.

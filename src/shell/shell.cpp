@@ -1,9 +1,12 @@
 #include "shell/shell.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 
 #include "cli/parser.hpp"
+#include "client/terminal.hpp"
 #include "client/text/text.hpp"
 #include "shell/line_editor.hpp"
 #include "shell/tokenizer.hpp"
@@ -118,7 +121,7 @@ void Shell::run() {
       std::string message =
           cli::shortMessage(program.root(), std::current_exception(), program.width());
       if (!message.empty())
-        print(shell::maskToken(std::move(message), config.token) + "\n");
+        print(terminal::forTerminal(shell::maskToken(message, config.token), STDOUT_FILENO) + "\n");
     }
     std::fflush(stdout);
   }

@@ -65,6 +65,15 @@ def zemk(tmp_path):
 
 
 @pytest.fixture
+def workdir(tmp_path, monkeypatch):
+    """The current directory of zemk (it inherits ours)."""
+    d = tmp_path / "work"
+    d.mkdir()
+    monkeypatch.chdir(d)
+    return d
+
+
+@pytest.fixture
 def server():
     s = FakeServer()
     yield s

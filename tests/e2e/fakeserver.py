@@ -23,6 +23,7 @@ class Request:
     query: list  # [(name, value)] in order, %XX-decoded only
     headers: dict  # lower-case name -> value
     body: bytes
+    at: float = 0.0  # time.monotonic() when it arrived
 
 
 @dataclass
@@ -135,7 +136,8 @@ class FakeServer:
                 length = int(self.headers.get("Content-Length") or 0)
                 body = self.rfile.read(length) if length else b""
                 req = Request(self.command, path, raw_query, decode_query(raw_query),
-                              {k.lower(): v for k, v in self.headers.items()}, body)
+                              {k.lower(): v for k, v in self.headers.items()}, body,
+                              time.monotonic())
                 stream = None
                 if self.headers.get("Upgrade", "").lower() == "websocket":
                     stream = outer._take_stream(path)

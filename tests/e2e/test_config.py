@@ -28,7 +28,10 @@ def test_group_alone_lists_its_subcommands_in_order_without_examples(zemk):
     r = zemk("config")
     assert (r.status, r.stderr) == (0, "")
     assert r.stdout.startswith("OVERVIEW: Configure VM settings.\n")
-    assert subcommand_names(r.stdout) == ["info", "general", "cpu", "display"]
+    assert subcommand_names(r.stdout) == [
+        "info", "general", "cpu", "display", "sound", "camera", "input", "startup", "ha",
+        "security", "provisioning", "schedule", "auto-snapshot", "rosetta", "restore-image",
+        "boot-disk", "webhook", "ssh", "disk", "network", "cd", "serial", "nbd", "usb"]
     assert "EXAMPLES:" not in r.stdout
 
 
@@ -87,7 +90,11 @@ def test_subcommand_help_examples(zemk, path, examples):
         "--directx12 <true|false>", "Windows: DirectX 12 on D3DMetal, with 3D acceleration"]),
 ])
 def test_subcommand_help_texts_in_declaration_order(zemk, path, expected):
-    r = zemk(*path, "--help", env={"COLUMNS": "300"})
+    assert_help_shows_in_order(zemk(*path, "--help", env={"COLUMNS": "300"}), expected)
+
+
+def assert_help_shows_in_order(r, expected):
+    """The overview first, then each piece of the declarations in the order given."""
     assert r.status == 0
     overview, rest = expected[0], expected[1:]
     assert r.stdout.startswith(overview + "\n")

@@ -1,8 +1,12 @@
-"""Replies a broken or hostile server may send: endless bodies, numbers no reader can
-hold, control bytes meant for the terminal. Each command ends in bounded time with its
-own failure form, and nothing that a pipe sees changes."""
+"""Replies a broken or hostile server may send: bodies that inflate without end, control
+bytes meant for the terminal. Each command ends in bounded time with its own failure
+form, and nothing that a pipe sees changes."""
 
+import os
+import select
+import subprocess
 import time
+import tty
 
 import pytest
 
@@ -12,14 +16,6 @@ from fakeserver import gzip_bomb
 # Well past the most an answer may hold once decoded.
 BOMB = 300 << 20
 TOO_LARGE = "The response is too large."
-
-
-@pytest.fixture
-def workdir(tmp_path, monkeypatch):
-    d = tmp_path / "work"
-    d.mkdir()
-    monkeypatch.chdir(d)
-    return d
 
 
 @pytest.mark.parametrize("words,path,stdout", [
@@ -43,3 +39,68 @@ def test_resources_reports_a_reply_too_large(zemk, server):
     r = zemk("resources", "vm1", *remote(server), timeout=60)
     assert (r.status, r.stdout) == (64, "")
     assert r.stderr.startswith(f"Error: Resources unavailable: {TOO_LARGE}\n")
+
+
+# ---- control bytes from the server -----------------------------------------
+
+EVIL = "a\x1b]0;pwned\x07b\x1b[2J\u009bc\x7f"
+SHOWN = "a\\x1b]0;pwned\\x07b\\x1b[2J\\u009bc\\x7f"
+ENTRY = {"timestamp": "2026-03-01T10:15:30Z", "type": "info", "message": EVIL}
+
+# Where server text is printed: (words, scripted replies, stream it is printed on).
+SINKS = {
+    "action message": (["start", "vm1"], {"/vm/start": {"result": "success", "message": EVIL}},
+                       "out"),
+    "http error": (["start", "vm1"], {"/vm/start": (500, EVIL)}, "out"),
+    "info rows": (["info", "vm1"], {"/vm/info": {"name": EVIL}}, "out"),
+    "vm table": (["list"], {"/vm/all": {"vms": [{"name": EVIL}]}}, "out"),
+    "log lines": (["logs", "vm1"], {"/vm/logs": {"logs": [ENTRY]}}, "out"),
+    "validation error": (["resources", "vm1"],
+                         {"/vm/resources": {"result": "error", "message": EVIL}}, "err"),
+    "shell message": (["shell"], {"/vm/resources": {"result": "error", "message": EVIL}}, "out"),
+}
+
+
+def run_on_terminal(zemk, args, stdin=None):
+    """zemk with stdout and stderr on one pseudo-terminal; everything it showed."""
+    master, slave = os.openpty()
+    try:
+        tty.setraw(slave)  # bytes as written, no line-end translation
+        p = subprocess.Popen([zemk.binary, *map(str, args)], env=zemk.env(),
+                             stdin=subprocess.PIPE, stdout=slave, stderr=slave)
+        p.communicate(stdin, timeout=30)
+        shown = b""
+        while select.select([master], [], [], 0.2)[0]:
+            shown += os.read(master, 65536)
+        return p.returncode, shown.decode("utf-8", "replace")
+    finally:
+        os.close(master)
+        os.close(slave)
+
+
+def script(server, replies):
+    for path, reply in replies.items():
+        if isinstance(reply, tuple):
+            server.reply(path, status=reply[0], body=reply[1])
+        else:
+            server.reply(path, body=reply)
+
+
+@pytest.mark.parametrize("sink", SINKS)
+def test_control_bytes_are_shown_as_escapes_on_a_terminal(zemk, server, sink):
+    words, replies, _ = SINKS[sink]
+    script(server, replies)
+    stdin = b"resources vm1\n" if words == ["shell"] else b""
+    status, shown = run_on_terminal(zemk, [*words, *remote(server)], stdin)
+    assert SHOWN in shown
+    assert "\x1b]" not in shown and "\x07" not in shown and "\u009b" not in shown
+
+
+@pytest.mark.parametrize("sink", SINKS)
+def test_a_pipe_gets_the_bytes_unchanged(zemk, server, sink):
+    words, replies, stream = SINKS[sink]
+    script(server, replies)
+    stdin = "resources vm1\n" if words == ["shell"] else ""
+    r = zemk(*words, *remote(server), input=stdin)
+    assert EVIL in (r.stdout if stream == "out" else r.stderr)
+    assert SHOWN not in r.stdout + r.stderr

@@ -15,15 +15,6 @@ PNG = b"\x89PNG\r\n\x1a\n" + bytes(range(256)) * 40
 SAVED = "\u2705 Screenshot saved: "
 
 
-@pytest.fixture
-def workdir(tmp_path, monkeypatch):
-    """The current directory of zemk (it inherits ours)."""
-    d = tmp_path / "work"
-    d.mkdir()
-    monkeypatch.chdir(d)
-    return d
-
-
 def test_defaults_name_the_file_after_the_vm_and_the_time(zemk, server, workdir):
     server.reply("/vm/screenshot", body=PNG, headers={"Content-Type": "image/png"})
     before = int(time.time())

@@ -1,4 +1,4 @@
-"""favorite, tagcolor and group: the flag rules and the requests."""
+"""favorite, tagcolor and group of VMs and templates: the flag rules and the requests."""
 
 import pytest
 
@@ -29,13 +29,23 @@ DONE = "Request completed successfully.\nSaved\n"
     (["group", "rename", "Work", "Office & Home"], "/vm/group/rename", None,
      [("oldgroup", "Work"), ("newgroup", "Office & Home")]),
 ])
-def test_requests(zemk, server, words, path, raw, query):
+@pytest.mark.parametrize("kind", ["vm", "template"])
+def test_requests(zemk, server, words, path, raw, query, kind):
+    # A template is named by the item "template", its paths lie below /vm/template/ and its
+    # token's permission is asked for first.
+    if kind == "template":
+        words = ["template", *words]
+        path = path.replace("/vm/", "/vm/template/")
+        query = [("template", v) if k == "name" else (k, v) for k, v in query]
+        raw = raw and raw.replace("name=", "template=", 1)
     server.reply(path, body=OK)
     r = zemk(*words, *remote(server))
     assert (r.status, r.stdout, r.stderr) == (0, DONE, "")
-    assert [(q.method, q.path, q.query) for q in server.requests] == [("GET", path, query)]
+    sent = [(q.method, q.path, q.query) for q in server.requests]
+    token_info = [("GET", "/api/token-info", [])] if kind == "template" else []
+    assert sent == token_info + [("GET", path, query)]
     if raw is not None:
-        assert server.requests[0].raw_query == raw
+        assert server.requests[-1].raw_query == raw
 
 
 @pytest.mark.parametrize("words,message", [
@@ -58,10 +68,13 @@ def test_requests(zemk, server, words, path, raw, query):
      "Unknown color '#FF3B30'. Choose one of: red, orange, yellow, green, lavender."),
 ])
 @pytest.mark.parametrize("with_server", [True, False])
-def test_flag_rules_are_checked_before_the_connection(zemk, server, words, message, with_server):
+@pytest.mark.parametrize("prefix", [[], ["template"]])
+def test_flag_rules_are_checked_before_the_connection(zemk, server, words, message, with_server,
+                                                      prefix):
+    words = prefix + words
     r = zemk(*words, *(remote(server) if with_server else []))
     assert (r.status, r.stdout) == (64, "")
-    assert r.stderr.startswith(f"Error: {message}\nUsage: zemk {words[0]}")
+    assert r.stderr.startswith(f"Error: {message}\nUsage: zemk {' '.join(words[:len(prefix) + 1])}")
     assert server.requests == []
 
 
@@ -73,10 +86,14 @@ def test_missing_arguments_are_usage_errors(zemk, server, words):
     assert server.requests == []
 
 
-def test_group_alone_shows_its_help(zemk):
-    r = zemk("group")
+@pytest.mark.parametrize("words,overview", [
+    (["group"], "Assign a VM to a group, or rename a group."),
+    (["template", "group"], "Assign a template to a group, or rename a group."),
+])
+def test_group_alone_shows_its_help(zemk, words, overview):
+    r = zemk(*words)
     assert (r.status, r.stderr) == (0, "")
-    assert r.stdout.startswith("OVERVIEW: Assign a VM to a group, or rename a group.\n")
+    assert r.stdout.startswith(f"OVERVIEW: {overview}\n")
     assert "\n  set " in r.stdout and "\n  rename " in r.stdout
 
 

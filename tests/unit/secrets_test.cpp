@@ -2,6 +2,11 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -141,10 +146,50 @@ TEST(Secrets, PasswordHashAndBase64) {
   EXPECT_EQ(passwordHash("secret"), "K7gNU3sdo+OL0wNhqoVWhr3g6s1xYv72ol/pe/Unols=");
   EXPECT_EQ(passwordHash(""), "47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=");
   EXPECT_NE(passwordHash("Secret"), passwordHash("secret"));
+  // Hashed over the UTF-8 bytes.
+  EXPECT_EQ(passwordHash("p\xC3\xA4ssw\xC3\xB6rd"), "RpcL73Cs7YEj8NXQlHF+KlzUEgQeA7JjdgSf5lsoNKQ=");
   const std::pair<std::string, std::string> rows[] = {
       {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"\xfb\xff", "+/8="}};
   for (const auto &[in, out] : rows)
     EXPECT_EQ(base64Encode(in), out);
+}
+
+TEST(Secrets, KeyFilesAreSmallRegularFilesOfUTF8) {
+  std::string dir = testing::TempDir() + "zemk-key-files-" + std::to_string(::getpid());
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  auto write = [&](const std::string &name, const std::string &bytes) {
+    std::string path = dir + "/" + name;
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return path;
+  };
+  std::string fifo = dir + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string pem = "-----BEGIN OPENSSH PRIVATE KEY-----\nb3Blbn\xC3\xA9\n-----END-----\n";
+  const struct {
+    std::string path;
+    std::optional<std::string> text;
+    std::string reason;
+  } rows[] = {
+      {write("key.pem", pem), pem, ""},
+      {write("empty", ""), "", ""},
+      {write("limit", std::string(kMaxKeyFileBytes, 'k')), std::string(kMaxKeyFileBytes, 'k'), ""},
+      {write("large", std::string(kMaxKeyFileBytes + 1, 'k')), std::nullopt, "Larger than 1 MiB"},
+      {write("latin1", "caf\xE9\n"), std::nullopt, "Not valid UTF-8"},
+      {write("surrogate", "\xED\xA0\x80"), std::nullopt, "Not valid UTF-8"},
+      {dir + "/missing", std::nullopt, "No such file or directory"},
+      {dir, std::nullopt, "Is a directory"},
+      {fifo, std::nullopt, "Not a regular file"},
+      {"/dev/zero", std::nullopt, "Not a regular file"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.path);
+    std::string reason;
+    EXPECT_EQ(readKeyFile(row.path, reason), row.text);
+    EXPECT_EQ(reason, row.reason);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Secrets, WipeEmptiesTheText) {

@@ -302,3 +302,22 @@ TEST(Text, CheckedIntegerConversion) {
 }
 
 } // namespace
+
+TEST(Text, EscapeControls) {
+  const struct {
+    std::string in, out;
+  } rows[] = {
+      {"plain text, ümlaut, 日本 ✅", "plain text, ümlaut, 日本 ✅"},
+      {"lines\nand\ttabs stay", "lines\nand\ttabs stay"},
+      {"\x1b]0;title\x07\x1b[2J", "\\x1b]0;title\\x07\\x1b[2J"},
+      {std::string("nul\0cr\r", 7), "nul\\x00cr\\x0d"},
+      {"del\x7f", "del\\x7f"},
+      {"c1 \xc2\x9b"
+       "2J \xc2\x85 \xc2\xa0",
+       "c1 \\u009b2J \\u0085 \xc2\xa0"}, // NBSP is no control
+      {"stray \x9b and \xff", "stray \\x9b and \xff"},
+      {"cut \xc2", "cut \xc2"},
+  };
+  for (const auto &row : rows)
+    EXPECT_EQ(text::escapeControls(row.in), row.out) << row.in;
+}

@@ -12,6 +12,7 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include "client/net/http.hpp"
 #include "test_server.hpp"
 
 namespace {
@@ -141,6 +142,35 @@ TEST(WebSocket, ReceivesTextAndBinaryMessagesThenTheServersClose) {
   EXPECT_NE(request.find("Host: 127.0.0.1:"), std::string::npos);
 }
 
+// A frame of `length` payload bytes (64-bit length form), its head only.
+std::string bigFrameHead(int opcode, std::uint64_t length) {
+  std::string head{static_cast<char>(0x80 | opcode), static_cast<char>(127)};
+  for (int shift = 56; shift >= 0; shift -= 8)
+    head += static_cast<char>((length >> shift) & 0xff);
+  return head;
+}
+
+TEST(WebSocket, MessagesHaveTheCapOfReplies) {
+  // Larger than the library's own default cap (16 MiB), within ours.
+  const std::string large(17 << 20, 'x');
+  Peer peer([&](int fd) {
+    answerUpgrade(fd);
+    sendAll(fd, bigFrameHead(2, large.size()) + large);
+    // Past the cap: refused on the frame's head, before any payload.
+    sendAll(fd, bigFrameHead(2, http::kMaxReplyBytes + 1));
+    readFrame(fd);
+  });
+  websocket::Connection c;
+  ASSERT_EQ(errorOf(c.open(peer.target())), nullptr);
+  auto first = c.receive();
+  ASSERT_TRUE(std::holds_alternative<websocket::Message>(first));
+  EXPECT_EQ(std::get<websocket::Message>(first).data.size(), large.size());
+  auto second = c.receive();
+  ASSERT_TRUE(std::holds_alternative<websocket::Error>(second));
+  EXPECT_EQ(std::get<websocket::Error>(second).description, "The response is too large.");
+  peer.finish();
+}
+
 TEST(WebSocket, CloseFromAnotherThreadSendsTheCodeAndEndsTheWaitingReceive) {
   std::pair<int, std::string> closing;
   Peer peer([&](int fd) {
@@ -201,6 +231,13 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailure{"Silent",
                     [](int fd) {
                       readRequest(fd);
+                      readExactly(fd, 1); // until the client gives up
+                    },
+                    websocket::ErrorKind::TimedOut, "The request timed out."},
+        OpenFailure{"UpgradeAnswerStalls",
+                    [](int fd) {
+                      readRequest(fd);
+                      sendAll(fd, "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n");
                       readExactly(fd, 1); // until the client gives up
                     },
                     websocket::ErrorKind::TimedOut, "The request timed out."},

@@ -1,11 +1,14 @@
 #include "client/output/label_rows.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 
 #include "client/net/performers.hpp"
 #include "client/output/printers.hpp"
+#include "client/terminal.hpp"
 #include "client/text/json.hpp"
 #include "client/text/reply_fields.hpp"
 #include "client/text/text.hpp"
@@ -75,7 +78,7 @@ std::string formatLabelRows(const std::vector<LabelRow> &rows, std::optional<siz
 }
 
 void printLabelRows(const std::vector<LabelRow> &rows, std::optional<size_t> width) {
-  std::string block = formatLabelRows(rows, width);
+  std::string block = terminal::forTerminal(formatLabelRows(rows, width), STDOUT_FILENO);
   std::fwrite(block.data(), 1, block.size(), stdout);
 }
 

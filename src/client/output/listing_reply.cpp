@@ -2,18 +2,20 @@
 
 #include "client/output/printers.hpp"
 
-std::optional<nlohmann::json> listingObject(const http::Reply &reply, std::string_view format) {
-  if (reply.error) {
+bool printListingFailure(const http::Reply &reply, std::string_view format) {
+  if (reply.error)
     printLine("❌ API error: " + reply.error->description);
-    return std::nullopt;
-  }
-  if (!reply.body) {
+  else if (!reply.body)
     printLine("❌ Empty response");
-    return std::nullopt;
-  }
-  if (isJSONFormat(format)) {
+  else if (isJSONFormat(format))
     printLine(bodyText(reply));
+  else
+    return false;
+  return true;
+}
+
+std::optional<nlohmann::json> listingObject(const http::Reply &reply, std::string_view format) {
+  if (printListingFailure(reply, format))
     return std::nullopt;
-  }
   return replyObject(reply);
 }

@@ -11,6 +11,10 @@
 
 #include "client/net/http.hpp"
 
+// Prints and returns true for: a transport error ("❌ API error: …"), no body
+// ("❌ Empty response"), JSON output (the body unchanged).
+bool printListingFailure(const http::Reply &reply, std::string_view format);
+
 // Prints and gives nothing for: a transport error ("❌ API error: …"), no body
 // ("❌ Empty response"), JSON output (the body unchanged), a body that is not
 // a JSON object (the body as text), an object whose "result" is "error" with a

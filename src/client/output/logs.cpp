@@ -1,5 +1,7 @@
 #include "client/output/logs.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -7,6 +9,7 @@
 #include "client/net/performers.hpp"
 #include "client/net/url.hpp"
 #include "client/output/printers.hpp"
+#include "client/terminal.hpp"
 #include "client/text/json.hpp"
 #include "client/text/reply_fields.hpp"
 #include "client/text/text.hpp"
@@ -42,7 +45,7 @@ std::vector<const JSON *> listedEntries(const JSON &reply) {
 
 void writeError(const std::string &line) {
   std::fflush(stdout);
-  std::string out = line + "\n";
+  std::string out = terminal::forTerminal(line, STDERR_FILENO) + "\n";
   std::fwrite(out.data(), 1, out.size(), stderr);
   std::fflush(stderr);
 }

@@ -1,7 +1,10 @@
 #include "client/output/printers.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 
+#include "client/terminal.hpp"
 #include "client/text/json.hpp"
 #include "client/text/reply_fields.hpp"
 #include "client/text/text.hpp"
@@ -22,7 +25,7 @@ bool isSuccess(std::string_view result) { return text::toLower(result) == "succe
 } // namespace
 
 void printLine(std::string_view line) {
-  std::string out(line);
+  std::string out = terminal::forTerminal(line, STDOUT_FILENO);
   out += '\n';
   std::fwrite(out.data(), 1, out.size(), stdout);
 }

@@ -36,6 +36,16 @@ inline std::optional<int64_t> wholeNumber(const nlohmann::json &object, std::str
   return wholeNumber(json::member(object, key));
 }
 
+// A number cut toward zero to a whole number within the signed 64-bit range
+// (2048.9 as 2048); never a boolean.
+inline std::optional<int64_t> truncatedWholeNumber(const nlohmann::json &object,
+                                                   std::string_view key) {
+  const nlohmann::json *v = json::member(object, key);
+  if (v != nullptr && v->is_number_float())
+    return ::text::truncateToInt64(v->get<double>());
+  return wholeNumber(v);
+}
+
 inline std::optional<std::string> string(const nlohmann::json &object, std::string_view key) {
   const nlohmann::json *v = json::member(object, key);
   if (v == nullptr || !v->is_string())

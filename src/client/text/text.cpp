@@ -186,6 +186,52 @@ std::string trimWhitespaceAndNewlines(std::string_view utf8) {
 
 std::string utf8Lossy(std::string_view bytes) { return toUTF8(fromUTF8(bytes)); }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence `s` begins with; 0 when it
+// begins with none.
+size_t sequenceLength(std::string_view s) {
+  const auto lead = static_cast<unsigned char>(s[0]);
+  const size_t n = lead < 0x80             ? 1
+                   : (lead & 0xE0) == 0xC0 ? 2
+                   : (lead & 0xF0) == 0xE0 ? 3
+                   : (lead & 0xF8) == 0xF0 ? 4
+                                           : 0;
+  if (n == 0 || s.size() < n)
+    return 0;
+  for (size_t i = 1; i < n; ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
+      return 0;
+  return n;
+}
+
+} // namespace
+
+std::string escapeControls(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  auto escape = [&](std::string_view prefix, unsigned char value) {
+    out += prefix;
+    out += kHex[value >> 4];
+    out += kHex[value & 0xF];
+  };
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const size_t n = sequenceLength(text.substr(i));
+    if (n == 1 && ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F))
+      escape("\\x", c);
+    else if (n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+      escape("\\u00", static_cast<unsigned char>(text[i + 1]));
+    else if (n == 0 && c >= 0x80 && c <= 0x9F)
+      escape("\\x", c);
+    else
+      out.append(text.substr(i, n ? n : 1));
+    i += n ? n : 1;
+  }
+  return out;
+}
+
 std::optional<TimePoint> parseInternetDate(std::string_view s, bool fractionalSeconds) {
   // yyyy-MM-ddTHH:mm:ss[.f+](Z|+hh:mm|+hhmm)
   using namespace std::chrono;

@@ -51,6 +51,12 @@ std::string trimWhitespaceAndNewlines(std::string_view utf8);
 // `bytes` as UTF-8 text, every invalid sequence replaced by U+FFFD.
 std::string utf8Lossy(std::string_view bytes);
 
+// `text` with every control character a terminal would act on written as a
+// visible escape: C0 controls other than line feed and tab, and DEL, as
+// "\x1b"; C1 controls (U+0080 to U+009F) as "\u009b"; a stray byte 0x80 to
+// 0x9F outside any UTF-8 sequence as "\x9b". Everything else stays as it is.
+std::string escapeControls(std::string_view text);
+
 using TimePoint = std::chrono::system_clock::time_point;
 
 // An ISO 8601 internet date-time ("2026-03-01T10:15:30Z", "...+02:00"); with

@@ -1,21 +1,59 @@
 #include "commands/config/config.hpp"
 
 #include "client/net/performers.hpp"
+#include "commands/config/device_commands.hpp"
 #include "commands/config/section_view.hpp"
 #include "commands/config/settings_commands.hpp"
+
+namespace {
+
+// The subcommands of `config` and `template config`, in their order; a twin without a
+// template command is VM-only.
+const std::vector<CommandTwin> &configCommands() {
+  static const std::vector<CommandTwin> twins = {
+      twin<ConfigInfo, TemplateConfigInfo>(),
+      twin<ConfigGeneral, TemplateConfigGeneral>(),
+      twin<ConfigCpu, TemplateConfigCpu>(),
+      twin<ConfigDisplay, TemplateConfigDisplay>(),
+      twin<ConfigSound, TemplateConfigSound>(),
+      twin<ConfigCamera, TemplateConfigCamera>(),
+      twin<ConfigInput, TemplateConfigInput>(),
+      twin<ConfigStartup, TemplateConfigStartup>(),
+      twin<ConfigHA>(),
+      twin<ConfigSecurity, TemplateConfigSecurity>(),
+      twin<ConfigProvisioning>(),
+      twin<ConfigSchedule, TemplateConfigSchedule>(),
+      twin<ConfigAutoSnapshot, TemplateConfigAutoSnapshot>(),
+      twin<ConfigRosetta, TemplateConfigRosetta>(),
+      twin<ConfigRestoreImage, TemplateConfigRestoreImage>(),
+      twin<ConfigBootDisk, TemplateConfigBootDisk>(),
+      twin<ConfigWebhook, TemplateConfigWebhook>(),
+      twin<ConfigSsh>(),
+      twin<ConfigDisk, TemplateConfigDisk>(),
+      twin<ConfigNetwork, TemplateConfigNetwork>(),
+      twin<ConfigCd, TemplateConfigCd>(),
+      twin<ConfigSerial, TemplateConfigSerial>(),
+      twin<ConfigNbd, TemplateConfigNbd>(),
+      twin<ConfigUsb, TemplateConfigUsb>(),
+  };
+  return twins;
+}
+
+} // namespace
 
 const cli::CommandConfig &Config::configuration() {
   static const cli::CommandConfig c = [] {
     cli::CommandConfig c = cli::groupConfig("config", "Configure VM settings.",
-                                            {
-                                                cli::spec<ConfigInfo>(),
-                                                cli::spec<ConfigGeneral>(),
-                                                cli::spec<ConfigCpu>(),
-                                                cli::spec<ConfigDisplay>(),
-                                            });
+                                            specsFor(configCommands(), Target::VM));
     c.examples = {"config info startup ubuntu", "config cpu ubuntu --cpu 4 --memory 8192"};
     return c;
   }();
+  return c;
+}
+
+const cli::CommandConfig &TemplateConfig::configuration() {
+  static const cli::CommandConfig c = cli::groupConfig(
+      "config", "Configure template settings.", specsFor(configCommands(), Target::Template));
   return c;
 }
 
@@ -44,11 +82,3 @@ template <Target T> void ConfigInfoCommand<T>::run() {
 
 template struct ConfigInfoCommand<Target::VM>;
 template struct ConfigInfoCommand<Target::Template>;
-
-void runDeviceRemoval(Target target, const RemoteOptions &remote, const std::string &name,
-                      std::string_view key, const std::string &device, std::string_view path) {
-  ResolvedConfig config = resolveTarget(target, remote);
-  std::string url = apiURLOrThrow(
-      config, path, {{std::string(traits(target).key), name}, {std::string(key), device}});
-  sendActionRequest(url, config.token);
-}

@@ -2,13 +2,16 @@
 // `config`: the view of a VM's settings by section, its settings commands and devices.
 
 #include <string>
-#include <string_view>
 
 #include "cli/command.hpp"
 #include "client/net/connection.hpp"
 #include "commands/config/target.hpp"
 
+// `config` and `template config`: both listings come from one registry of command twins.
 struct Config : cli::Command {
+  static const cli::CommandConfig &configuration();
+};
+struct TemplateConfig : cli::Command {
   static const cli::CommandConfig &configuration();
 };
 
@@ -25,8 +28,3 @@ template <Target T> struct ConfigInfoCommand : cli::Command {
 };
 using ConfigInfo = ConfigInfoCommand<Target::VM>;
 using TemplateConfigInfo = ConfigInfoCommand<Target::Template>;
-
-// The body of the device remove commands (disk, CD/DVD, NBD; VM or template): GET `path` with
-// the target item and `key` = `device`, both as typed, printed as an action result.
-void runDeviceRemoval(Target target, const RemoteOptions &remote, const std::string &name,
-                      std::string_view key, const std::string &device, std::string_view path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/change_helpers.hpp"
+#include "client/net/performers.hpp"
 #include "commands/config/bool_options.hpp"
 
 namespace {
@@ -122,6 +123,13 @@ std::optional<std::int64_t> SettingValues::integer(std::string_view option) cons
   return n;
 }
 
+ListShow tableList(std::string key, RowPrinter printRows) {
+  return [key = std::move(key), printRows = std::move(printRows)](
+             const std::string &url, const std::string &token, std::string_view format) {
+    showListResponse(url, token, format, key, printRows);
+  };
+}
+
 url::Query targetQuery(const SettingsRun &run) {
   url::Query query{{std::string(traits(run.target).key), run.name}};
   query.insert(query.end(), run.changes.begin(), run.changes.end());
@@ -139,6 +147,8 @@ cli::CommandConfig settingsConfiguration(const SettingsSection &section, Target 
 
 void SettingsForm::declare(cli::Options &o, const SettingsSection &section, Target target) {
   remote_.declare(o);
+  if (section.show)
+    output_.declare(o);
   o.argument(name_, "name", std::string(traits(target).nameHelp));
   // Bound by reference below: sized once, never grown afterwards.
   slots_.assign(section.settings.size(), {});
@@ -210,11 +220,22 @@ void SettingsForm::run(const SettingsSection &section, Target target) {
   ResolvedConfig config = resolveTarget(target, remote_);
   runChecks(section, target, SettingsCheck::Stage::AfterConnection, values);
   url::Query query = changes(section, target, config);
-  if (!section.send) {
-    patchVM(traits(target).key, name_, config, query);
-    return;
-  }
   cli::Path path = traits(target).groupPath;
+  if (!section.parent.empty())
+    path.push_back(section.parent);
   path.push_back(section.word);
-  section.send({target, name_, config, query, values, std::move(path)});
+  SettingsRun run{target, name_, config, query, values, std::move(path)};
+  if (section.send) {
+    section.send(run);
+  } else if (!section.path.empty()) {
+    std::string url = section.urlFailure == URLFailure::Throw
+                          ? apiURLOrThrow(config, section.path, targetQuery(run))
+                          : apiURLOrExit(config, section.path, targetQuery(run));
+    if (section.show)
+      section.show(url, config.token, output_.format);
+    else
+      sendActionRequest(url, config.token);
+  } else {
+    patchVM(traits(target).key, name_, config, query);
+  }
 }

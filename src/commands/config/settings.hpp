@@ -17,6 +17,10 @@
 // checks after it; the change list built in row order (never the typed order); then `send`
 // or `patchVM` with the target's key ("name" or "template") first.
 //
+// A section with a `path` of its own is a device command: its change list, the device
+// identifier first (a required row), goes as an action request to that path, or, with `show`,
+// the target item alone is listed in --format (`tableList` for the column tables).
+//
 // A new settings command is a function returning its section, one `using` per target in
 // settings_commands.hpp, and a `cli::spec` line in its group. A `send` that posts elsewhere
 // (a device action) builds its query with `targetQuery`; one that shows the command's help
@@ -31,6 +35,7 @@
 
 #include "cli/command.hpp"
 #include "cli/parser.hpp"
+#include "client/change_helpers.hpp"
 #include "client/net/connection.hpp"
 #include "client/net/url.hpp"
 #include "commands/config/target.hpp"
@@ -124,14 +129,33 @@ struct SettingsRun {
   cli::Path path; // the command's own path, for its help
 };
 
+// How a command reports a URL that cannot be built: the validation error "Failed to
+// construct API URL" (status 64), or "❌ Failed to construct API URL" on standard output and
+// status 1.
+enum class URLFailure { Throw, PrintAndExit };
+
+// Sends the GET of a list command and prints its answer in `format`.
+using ListShow =
+    std::function<void(const std::string &url, const std::string &token, std::string_view format)>;
+
+// A list through printListResponse: the reply's array under `key`, its rows by `printRows`.
+ListShow tableList(std::string key, RowPrinter printRows);
+
 struct SettingsSection {
-  std::string word; // command word: "general"
+  std::string word;   // command word: "general"
+  std::string parent; // the group word of a nested command: "disk" for `config disk add`
   std::string abstract, templateAbstract;
   std::string discussion, templateDiscussion;
   std::vector<std::string> examples, templateExamples; // without the program name
   std::vector<Setting> settings;
   std::vector<SettingsCheck> checks;
-  std::function<void(const SettingsRun &)> send; // empty: patchVM
+  // A request of its own instead of the patch, with the target item and the change list
+  // (which may be empty): an action printed by printActionResult, or, with `show`, a list
+  // command that also carries --format.
+  std::string path;
+  ListShow show;
+  URLFailure urlFailure = URLFailure::Throw;     // of `path`
+  std::function<void(const SettingsRun &)> send; // empty: patchVM (or `path`)
 };
 
 // The target item (`name` or `template` = the typed name) followed by the changes: the query
@@ -153,6 +177,7 @@ public:
 
 private:
   RemoteOptions remote_;
+  OutputOptions output_; // list commands only
   std::string name_;
   std::vector<SettingValues::Slot> slots_; // one per row of the section, sized before binding
 };

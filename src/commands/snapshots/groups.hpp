@@ -5,6 +5,10 @@
 struct Snapshot : cli::Command {
   static const cli::CommandConfig &configuration();
 };
+// `snapshot group`: set and rename.
+struct SnapshotGroup : cli::Command {
+  static const cli::CommandConfig &configuration();
+};
 struct CheckpointGroup : cli::Command {
   static const cli::CommandConfig &configuration();
 };

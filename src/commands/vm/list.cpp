@@ -1,5 +1,7 @@
 #include "commands/vm/list.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -7,6 +9,7 @@
 
 #include "client/net/performers.hpp"
 #include "client/output/printers.hpp"
+#include "client/terminal.hpp"
 #include "client/text/decode.hpp"
 #include "client/text/text.hpp"
 
@@ -104,6 +107,13 @@ fetchWatchEntries(const ResolvedConfig &config, std::shared_ptr<http::Cancellati
   return decodeWatchReply(*reply.body);
 }
 
+std::vector<WatchEntry> forTerminal(std::vector<WatchEntry> entries, int fd) {
+  for (WatchEntry &e : entries)
+    for (std::string *field : {&e.name, &e.state, &e.os, &e.cpu, &e.memory, &e.ip})
+      *field = terminal::forTerminal(*field, fd);
+  return entries;
+}
+
 VMTable layOutVMTable(const std::vector<WatchEntry> &entries, const VMTableWords &words) {
   // Each column is as wide as its longest value or its minimum, plus 2.
   auto widest = [&](size_t minimum, auto cell) {
@@ -171,7 +181,7 @@ void printVMList(const ResolvedConfig &config, const std::string &format) {
   } else if (entries->empty()) {
     out = "(none)\n";
   } else {
-    VMTable table = layOutVMTable(*entries, kListTableWords);
+    VMTable table = layOutVMTable(forTerminal(*entries, STDOUT_FILENO), kListTableWords);
     out = table.separator + "\n" + table.header + "\n" + table.separator + "\n";
     for (const std::string &row : table.rows)
       out += row + "\n";

@@ -41,6 +41,9 @@ std::optional<std::vector<WatchEntry>>
 fetchWatchEntries(const ResolvedConfig &config,
                   std::shared_ptr<http::Cancellation> cancellation = nullptr);
 
+// The entries with every text as it may be shown on `fd` (terminal::forTerminal).
+std::vector<WatchEntry> forTerminal(std::vector<WatchEntry> entries, int fd);
+
 // Header words of the VM table. The memory and IP words carry their two
 // leading spaces.
 struct VMTableWords {

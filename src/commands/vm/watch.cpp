@@ -97,7 +97,8 @@ void renderWatchFrame(const std::vector<WatchEntry> &entries, std::int64_t inter
   std::string updated = text::formatLocalDateTime(std::chrono::system_clock::now());
   // Drawn in place: each line clears itself, then the rest of the screen goes.
   std::string frame = "\x1b[H";
-  for (const std::string &line : watchFrameLines(entries, interval, updated))
+  for (const std::string &line :
+       watchFrameLines(forTerminal(entries, STDOUT_FILENO), interval, updated))
     frame += "\x1b[2K" + line + "\n";
   frame += "\x1b[J";
   writeOut(frame);
