@@ -107,8 +107,9 @@ TEST(HTTP, AnswersAreFramedAndDecodedAsTheServerSendsThem) {
 }
 
 // Answers the requests on each connection it accepts in turn with `answers`
-// (one after another, across connections), and counts the connections. After
-// an answer holding "X-Then-Close" the server closes its connection unasked.
+// (one after another, across connections), and counts the connections and
+// requests. After an answer holding "X-Then-Close" the server closes its
+// connection unasked; an empty answer closes it without answering.
 class KeepAliveServer {
 public:
   explicit KeepAliveServer(std::vector<std::string> answers)
@@ -121,6 +122,12 @@ public:
     return "http://127.0.0.1:" + std::to_string(listener_.port()) + path;
   }
   int connections() const { return connections_; }
+  int requests() const { return requests_; }
+  // Waits (a little) until the server has closed `n` connections.
+  void awaitClosed(int n) const {
+    for (int i = 0; i < 200 && closed_ < n; ++i)
+      std::this_thread::sleep_for(5ms);
+  }
 
 private:
   void run() {
@@ -144,19 +151,21 @@ private:
         if (seen.find("\r\n\r\n") == std::string::npos)
           continue;
         seen.clear();
+        ++requests_;
         const std::string &answer = answers_[next++];
         (void)!::write(fd, answer.data(), answer.size());
-        if (answer.find("X-Then-Close") != std::string::npos)
+        if (answer.empty() || answer.find("X-Then-Close") != std::string::npos)
           break;
       }
       ::close(fd);
+      ++closed_;
     }
   }
 
   LoopbackListener listener_;
   std::vector<std::string> answers_;
   std::atomic<bool> stop_ = false;
-  std::atomic<int> connections_ = 0;
+  std::atomic<int> connections_ = 0, requests_ = 0, closed_ = 0;
   std::thread thread_;
 };
 
@@ -175,10 +184,23 @@ TEST(HTTP, AKeptConnectionTheServerClosedIsReplacedUnseen) {
   KeepAliveServer server({"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nX-Then-Close: 1\r\n\r\none",
                           "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\ntwo"});
   EXPECT_EQ(http::send({.url = server.url("/1")}).body, "one");
+  server.awaitClosed(1);
   http::Reply second = http::send({.url = server.url("/2")});
   ASSERT_FALSE(second.error) << second.error->description;
   EXPECT_EQ(second.body, "two");
   EXPECT_EQ(server.connections(), 2);
+}
+
+TEST(HTTP, ARequestLostOnAKeptConnectionIsNotSentAgain) {
+  // The server may have acted on it before closing: the caller hears of the failure.
+  KeepAliveServer server({"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\none", ""});
+  EXPECT_EQ(http::send({.url = server.url("/1")}).body, "one");
+  http::Reply second = http::send({.url = server.url("/vm/start?name=a")});
+  ASSERT_TRUE(second.error);
+  EXPECT_EQ(second.error->kind, http::ErrorKind::ConnectionLost);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(server.requests(), 2);
+  EXPECT_EQ(server.connections(), 1);
 }
 
 TEST(HTTP, AnEmptyBodyIsStillABody) {

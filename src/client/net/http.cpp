@@ -403,7 +403,6 @@ constexpr std::uint32_t kMaxHeaderBytes = 1 << 20;
 // What an exchange on one connection gave.
 struct Outcome {
   std::optional<TransportError> error;
-  bool answered = false;  // some byte of an answer arrived
   bool keepAlive = false; // the connection can serve another request
   Reply reply;
 };
@@ -481,7 +480,6 @@ Outcome exchange(Connection &c, const Request &request, const Target &target,
     }
     if (ec)
       return fail(lost());
-    out.answered = true;
   }
 
   auto &message_ = parser->get();
@@ -616,34 +614,32 @@ Reply Session::send(const Request &request) {
     return fail(badURL());
   const std::string message = serialize(request, *target);
 
-  while (true) {
-    std::unique_ptr<Connection> c = shared_->take(*target);
-    const bool fresh = !c;
-    if (fresh)
-      c = std::make_unique<Connection>(*target);
-    // While the request runs, a cancel from another thread stops its I/O.
-    struct Attached {
-      Cancellation *c;
-      void *ioc;
-      Attached(Cancellation *c, void *ioc) : c(c), ioc(ioc) {
-        if (c)
-          c->attach(ioc);
-      }
-      ~Attached() {
-        if (c)
-          c->detach(ioc);
-      }
-    } attached(cancellation, c->ioc.get());
-    Outcome out = exchange(*c, request, *target, message, fresh);
-    // A kept connection the server closed meanwhile: once more on a new one.
-    if (!fresh && out.error && out.error->kind == ErrorKind::ConnectionLost && !out.answered)
-      continue;
-    if (out.error)
-      return fail(*out.error);
-    if (out.keepAlive)
-      shared_->give(std::move(c));
-    return out.reply;
-  }
+  // A kept connection is checked just before use; a request that then fails
+  // on it is never sent again: the server may have acted on it already (an
+  // action sent twice), and the caller hears of the failure instead.
+  std::unique_ptr<Connection> c = shared_->take(*target);
+  const bool fresh = !c;
+  if (fresh)
+    c = std::make_unique<Connection>(*target);
+  // While the request runs, a cancel from another thread stops its I/O.
+  struct Attached {
+    Cancellation *c;
+    void *ioc;
+    Attached(Cancellation *c, void *ioc) : c(c), ioc(ioc) {
+      if (c)
+        c->attach(ioc);
+    }
+    ~Attached() {
+      if (c)
+        c->detach(ioc);
+    }
+  } attached(cancellation, c->ioc.get());
+  Outcome out = exchange(*c, request, *target, message, fresh);
+  if (out.error)
+    return fail(*out.error);
+  if (out.keepAlive)
+    shared_->give(std::move(c));
+  return out.reply;
 }
 
 Locked<std::shared_ptr<Session>> &sharedSession() {
