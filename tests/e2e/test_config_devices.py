@@ -5,9 +5,8 @@ import json
 import pytest
 
 from conftest import TOKEN, remote
+from test_config import LOCAL_MODE, assert_help_shows_in_order, subcommand_names
 
-LOCAL_MODE = ("❌ Local mode is only supported on macOS. "
-              "Pass --server and --token to connect remotely.\n")
 OK = {"result": "success", "message": "Done"}
 PRINTED_OK = "Request completed successfully.\nDone\n"
 
@@ -317,12 +316,6 @@ def test_usb_list_shows_the_start_up_devices(zemk, server, fmt, expected):
 
 # ---- help ----------------------------------------------------------------------------------
 
-def subcommand_names(help_text):
-    section = help_text.split("\nSUBCOMMANDS:\n", 1)[1]
-    return [line.split()[0] for line in section.splitlines()
-            if line.startswith("  ") and not line.startswith("   ") and "See '" not in line]
-
-
 @pytest.mark.parametrize("group,abstract,names", [
     ("disk", "Manage VM disks.",
      ["list", "add", "remove", "update", "resize", "convert", "compact", "relocate-recovery"]),
@@ -366,30 +359,41 @@ def test_paths_without_examples(zemk, path):
 
 
 @pytest.mark.parametrize("path,expected", [
-    (["disk", "resize"], ["OVERVIEW: Resize a VM disk.", "<name>", "VM name",
-                          "--disk <name>", "Disk UUID or name", "--size <size>", "New size in GB"]),
-    (["disk", "convert"], ["OVERVIEW: Convert a VM disk between Fixed and Dynamic (macOS 26 or "
-                           "later).", "Runs in the background; 'config disk list' shows"]),
-    (["disk", "list"], ["OVERVIEW: List disks for a VM.", "--format <text|json>", "<name>"]),
-    (["network", "add"], ["--type <source>", "--mac <mac>", "--ip-suffix <2-254|-1>"]),
-    (["network", "pf-add"], ["--net <name>", "--host-port <port>", "--guest-port <port>",
+    (["disk", "resize"], ["OVERVIEW: Resize a VM disk.", "<name>", "VM name", "--disk <name>",
+                          "Disk UUID or name", "--size <size>", "New size in GB"]),
+    (["disk", "list"], ["OVERVIEW: List disks for a VM.", "<name>", "--format <text|json>"]),
+    (["network", "add"], ["OVERVIEW: Add a network adapter to a VM.", "--type <source>",
+                          "Network type/source (run 'zemk network sources' for valid values)",
+                          "--mac <mac>", "--ip-suffix <2-254|-1>"]),
+    (["network", "pf-add"], ["OVERVIEW: Add a port forwarding rule to a network adapter.",
+                             "--net <name>", "--host-port <port>", "--guest-port <port>",
                              "--protocol <TCP|UDP>", "--rule-name <rule-name>"]),
-    (["nbd", "add"], ["--url <url>", "NBD server URL (required)", "--interface <VirtIo|NVME>",
+    (["nbd", "add"], ["OVERVIEW: Add a network block device.", "--url <url>",
+                      "NBD server URL (required)", "--interface <VirtIo|NVME>",
                       "--read-only <true|false>", "--sync <Full|FSync|None>",
                       "(default: Full; not Windows)", "--timeout <seconds>",
                       "Connection timeout in seconds (default: 5)"]),
-    (["usb", "update"], ["--device <index|ID>", "The VM's USB device: its index from 'config "
-                         "usb list', or its ID", "--connect-as <usb|sata>", "usb or sata"]),
+    (["usb", "update"], ["OVERVIEW: Connect a Windows VM's USB disk as a USB device or as a SATA "
+                         "disk.", "--device <index|ID>", "The VM's USB device: its index from "
+                         "'config usb list', or its ID", "--connect-as <usb|sata>", "usb or sata"]),
 ])
 def test_help_texts_in_declaration_order(zemk, path, expected):
-    r = zemk("config", *path, "--help", env={"COLUMNS": "300"})
-    assert r.status == 0
-    at = 0
-    for text in expected:
-        found = r.stdout.find(text, at)
-        assert found >= 0, (text, r.stdout)
-        at = found + len(text)
+    assert_help_shows_in_order(zemk("config", *path, "--help", env={"COLUMNS": "300"}), expected)
 
+
+@pytest.mark.parametrize("path,text", [
+    (["config", "disk", "convert"],
+     "OVERVIEW: Convert a VM disk between Fixed and Dynamic (macOS 26 or later).\n\n"
+     "Runs in the background; 'config disk list' shows the new type when it is done. The VM "
+     "must be stopped and have no checkpoints or linked clones.\n\n"),
+    (["template", "config", "disk", "convert"],
+     "OVERVIEW: Convert a template disk between Fixed and Dynamic (macOS 26 or later).\n\n"
+     "Runs in the background; 'template config disk list' shows the new type when it is "
+     "done.\n\n"),
+])
+def test_discussions(zemk, path, text):
+    r = zemk(*path, "--help", env={"COLUMNS": "300"})
+    assert r.status == 0 and r.stdout.startswith(text)
 
 def test_template_lists_print_their_tables(zemk, server):
     server.reply("/vm/cd/list", body={"cds": [{"name": "CD/DVD 1", "interface": "VirtIo",
@@ -415,6 +419,12 @@ def test_template_groups_alone_show_their_help(zemk, group, abstract, names):
     assert subcommand_names(r.stdout) == names
 
 
-def test_template_config_lists_the_device_groups_last(zemk):
+def test_template_config_lists_its_twenty_one_subcommands(zemk):
+    # No ha, provisioning or ssh for templates; the rest in the order of `config`.
     r = zemk("template", "config")
-    assert subcommand_names(r.stdout)[-6:] == ["disk", "network", "cd", "serial", "nbd", "usb"]
+    assert (r.status, r.stderr) == (0, "")
+    assert r.stdout.startswith("OVERVIEW: Configure template settings.\n")
+    assert subcommand_names(r.stdout) == [
+        "info", "general", "cpu", "display", "sound", "camera", "input", "startup", "security",
+        "schedule", "auto-snapshot", "rosetta", "restore-image", "boot-disk", "webhook", "disk",
+        "network", "cd", "serial", "nbd", "usb"]

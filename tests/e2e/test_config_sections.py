@@ -433,6 +433,65 @@ def test_webhook_clear_does_not_need_the_stored_list(zemk, server, reply):
     assert server.requests[-1].query == [("name", "vm1"), ("webhookUrls", '["https:\\/\\/n\\/"]')]
 
 
+# ---- the template twins: the same rows, the template named first ----------------------------
+
+@pytest.mark.parametrize("args,expected", [
+    (["sound", "--sound-card", "HDA", "--input", "on"],
+     [("soundInput", "true"), ("soundDevice", "HDA")]),
+    (["camera", "--device", "preferred", "--enabled", "YES"],
+     [("cameraEnabled", "true"), ("cameraDevice", "preferred")]),
+    (["input", "--mouse", "Legacy"], [("inputMouse", "Legacy")]),
+    (["startup", "--auto-pause-minutes", "30", "--auto-start", "true", "--window-close",
+      "Background"],
+     [("autoStart", "true"), ("windowCloseBehavior", "Background"), ("autoPauseMinutes", "30")]),
+    (["security", "--password", "pässwörd", "--screenshot", "false", "--clipboard", "true"],
+     [("secClipboard", "true"), ("secScreenshot", "false"),
+      ("secPasswordHash", password_hash("pässwörd"))]),
+    (["security", "--clear-password", "--password", "x"], [("secPasswordHash", "")]),
+    (["schedule", "--clear-start-time", "--start-time", "08:30", "--days", "1,2,3,4,5"],
+     [("scheduleDays", "1,2,3,4,5"), ("scheduleStart", "")]),
+    (["auto-snapshot", "--max", "7", "--type", "Daily"],
+     [("autoSnapshotsType", "Daily"), ("autoSnapshotsMax", "7")]),
+    (["rosetta", "--mount-name", "tag"], [("rosettaName", "tag")]),
+    (["restore-image", "--image", ""], [("restoreImage", "")]),
+    (["boot-disk", "--device", "Recovery"], [("bootDisk", "Recovery")]),
+])
+def test_template_sections_patch_the_template(zemk, server, args, expected):
+    server.reply("/vm/patch", body=OK)
+    r = zemk("template", "config", args[0], "Ubuntu base", *args[1:], *remote(server))
+    assert (r.status, r.stdout, r.stderr) == (0, OK_OUT, "")
+    assert [(q.path, q.query) for q in server.requests] == [
+        ("/api/token-info", []), ("/vm/patch", [("template", "Ubuntu base")] + expected)]
+
+
+@pytest.mark.parametrize("args,fragment", [
+    (["restore-image", "base"], "--image"),
+    (["restore-image", "base", "--image", "i", "--dfu-restore"], "--dfu-restore"),
+    (["ha", "base", "--reset"], "ha"),
+    (["ssh", "base", "--username", "bob"], "ssh"),
+    (["provisioning", "base", "--enabled", "true"], "provisioning"),
+])
+def test_template_sections_keep_to_their_own_options(zemk, server, args, fragment):
+    r = zemk("template", "config", *args, *remote(server))
+    assert (r.status, r.stdout) == (64, "")
+    first = r.stderr.splitlines()[0]
+    assert first.startswith("Error: ") and fragment in first
+    assert server.requests == []
+
+
+def test_template_webhook_reads_and_writes_the_template(zemk, server):
+    server.reply("/vm/template/full-config", body={"webhookUrls": ["https://t/1"]})
+    server.reply("/vm/patch", body=OK)
+    r = zemk("template", "config", "webhook", "Ubuntu base", "--add", "https://t/2",
+             *remote(server))
+    assert (r.status, r.stdout, r.stderr) == (0, OK_OUT, "")
+    assert [(q.path, q.query) for q in server.requests] == [
+        ("/api/token-info", []),
+        ("/vm/template/full-config", [("template", "Ubuntu base")]),
+        ("/vm/patch", [("template", "Ubuntu base"),
+                       ("webhookUrls", '["https:\\/\\/t\\/1","https:\\/\\/t\\/2"]')])]
+
+
 # ---- help ------------------------------------------------------------------------------------
 
 def test_group_lists_the_sections_in_order(zemk):

@@ -11,7 +11,7 @@ import tty
 import pytest
 
 from conftest import remote
-from fakeserver import gzip_bomb
+from fakeserver import drip, gzip_bomb
 
 # Well past the most an answer may hold once decoded.
 BOMB = 300 << 20
@@ -32,6 +32,15 @@ def test_a_reply_that_inflates_without_end_is_cut(zemk, server, workdir, words, 
     assert time.monotonic() - began < 30
     assert (r.status, r.stdout, r.stderr) == (0, stdout, "")
     assert list(workdir.iterdir()) == []
+
+
+def test_a_declared_length_past_the_cap_is_refused_before_the_body(zemk, server):
+    head = b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % BOMB
+    server.reply("/vm/info", raw=drip(every=5.0, head=head))
+    began = time.monotonic()
+    r = zemk("info", "vm1", *remote(server))
+    assert time.monotonic() - began < 4
+    assert (r.status, r.stdout) == (0, f"\u274c API error: {TOO_LARGE}\n")
 
 
 def test_resources_reports_a_reply_too_large(zemk, server):
@@ -58,6 +67,20 @@ SINKS = {
     "validation error": (["resources", "vm1"],
                          {"/vm/resources": {"result": "error", "message": EVIL}}, "err"),
     "shell message": (["shell"], {"/vm/resources": {"result": "error", "message": EVIL}}, "out"),
+    "image catalog": (["images", "browse"], {"/vm/images/browse": {"linux": [{"name": EVIL}]}},
+                      "out"),
+    "download file name": (["images", "get", "x"],
+                           {"/vm/images/get": {"file": EVIL},
+                            "/vm/images/status": {"downloads": [{"file": EVIL,
+                                                                 "status": "done"}]}}, "out"),
+    "download rows": (["images", "status"], {
+        "/api/token-info": (404, ""),
+        "/vm/images/status": {"downloads": [{"file": EVIL, "status": "downloading"}]}}, "out"),
+    "download follower": (["images", "get", "x"], {
+        "/api/token-info": (404, ""),
+        "/vm/images/get": {"result": "success", "file": "f"},
+        "/vm/images/status": {"downloads": [{"file": "f", "status": "error", "error": EVIL}]}},
+        "out"),
 }
 
 

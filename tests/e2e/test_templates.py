@@ -46,8 +46,10 @@ SCOPED = {"type": "scoped", "scope": "admin", "vmNames": ["*"],
 
 
 @pytest.mark.parametrize("words", [["list"], ["create", "ubuntu", "T"], ["info", "T"],
-                                   ["group", "rename", "a", "b"], ["config", "info", "cpu", "T"],
-                                   ["favorite", "T", "--on"]])
+                                   ["clone", "T", "T2"], ["delete", "T"], ["update", "T"],
+                                   ["createvm", "T", "vm"], ["group", "rename", "a", "b"],
+                                   ["group", "set", "T"], ["config", "info", "cpu", "T"],
+                                   ["favorite", "T", "--on"], ["tagcolor", "T", "--clear"]])
 def test_a_token_without_the_templates_permission_is_refused(zemk, server, words):
     server.reply("/api/token-info", body=SCOPED)
     r = zemk("template", *words, *remote(server))

@@ -78,6 +78,18 @@ def test_flag_rules_are_checked_before_the_connection(zemk, server, words, messa
     assert server.requests == []
 
 
+@pytest.mark.parametrize("words", [["favorite", "x", "--on"], ["tagcolor", "x", "--color", "red"],
+                                   ["group", "set", "x"], ["group", "rename", "a", "b"]])
+@pytest.mark.parametrize("prefix,message", [([], "Failed to construct URL"),
+                                            (["template"], "Failed to construct API URL")])
+def test_a_url_that_cannot_be_built_is_a_usage_error(zemk, words, prefix, message):
+    # VMs and templates word the failure apart.
+    words = prefix + words
+    r = zemk(*words, "--server", "bad host", "--token", "t")
+    assert (r.status, r.stdout) == (64, "")
+    assert r.stderr.startswith(f"Error: {message}\nUsage: zemk {' '.join(words[:len(prefix) + 1])}")
+
+
 @pytest.mark.parametrize("words", [["group", "rename", "Work"], ["favorite", "--on"],
                                    ["group", "set"]])
 def test_missing_arguments_are_usage_errors(zemk, server, words):

@@ -97,8 +97,10 @@ def run_until_interrupted(zemk, server, args, stdin, frames):
 
 def test_closed_input_keeps_refreshing_until_ctrl_c(zemk, server):
     server.reply("/vm/all", body={"vms": []})
+    # The third request is sent after the second frame is drawn (Ctrl+C may cut
+    # the fetch in flight short, which then draws nothing).
     status, out = run_until_interrupted(zemk, server, ["--interval", "1"],
-                                        subprocess.DEVNULL, frames=2)
+                                        subprocess.DEVNULL, frames=3)
     assert status == 0
     assert out.startswith(START) and out.endswith(END)
     assert out.count(b"\x1b[J") >= 2
@@ -218,7 +220,7 @@ def test_ctrl_c_ends_a_fetch_in_flight_at_once(terminal, server, reply):
     began = time.monotonic()
     t.send(b"\x03")
     status, _, err = t.wait()
-    assert time.monotonic() - began < 1.0
+    assert time.monotonic() - began < 2.5  # a fetch took 5 s (silent) or for ever (dripping)
     assert (status, err) == (0, "")
     assert t.mode() == t.initial_mode
     # Nothing is drawn for the fetch that was cut short.

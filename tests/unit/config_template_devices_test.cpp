@@ -94,8 +94,11 @@ TEST(TemplateDevices, ListsPrintTheirTables) {
 
 TEST(TemplateDevices, GroupsListTheTemplateCommands) {
   EXPECT_EQ(subcommandNames({}),
-            (std::vector<std::string>{"info", "general", "cpu", "display", "disk", "network", "cd",
-                                      "serial", "nbd", "usb"}));
+            (std::vector<std::string>{
+                "info",          "general",   "cpu",      "display",  "sound",         "camera",
+                "input",         "startup",   "security", "schedule", "auto-snapshot", "rosetta",
+                "restore-image", "boot-disk", "webhook",  "disk",     "network",       "cd",
+                "serial",        "nbd",       "usb"}));
   EXPECT_EQ(subcommandNames({"disk"}),
             (std::vector<std::string>{"list", "add", "remove", "update", "resize", "convert",
                                       "relocate-recovery"}));

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/parser.hpp"
-#include "commands/snapshots/actions.hpp"
+#include "commands/action_spec.hpp"
 
 namespace {
 

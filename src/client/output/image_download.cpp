@@ -1,5 +1,7 @@
 #include "client/output/image_download.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include "client/interrupts.hpp"
 #include "client/net/performers.hpp"
 #include "client/output/printers.hpp"
+#include "client/terminal.hpp"
 #include "client/text/reply_fields.hpp"
 #include "client/text/text.hpp"
 
@@ -180,6 +183,7 @@ void followImageDownload(const std::string &startURL, const std::string &token,
   if (started.alreadyDone || started.fileName.empty())
     return;
   const std::string &fileName = started.fileName;
+  const std::string shownName = terminal::forTerminal(fileName, STDOUT_FILENO);
   auto statusURL = buildAPIURL(config, "/vm/images/status");
   if (!statusURL)
     return;
@@ -209,14 +213,15 @@ void followImageDownload(const std::string &startURL, const std::string &token,
       if (entry->status == "resolving") {
         write(reset + "⏳ Resolving download URL...");
       } else if (entry->status == "done") {
-        std::string line = reset + "✅ " + fileName + " — Complete";
+        std::string line = reset + "✅ " + shownName + " — Complete";
         if (entry->totalBytes > 0)
           line += " (" + formatByteCount(entry->totalBytes) + ")";
         write(line + "\n");
         output->ended = true;
         return;
       } else if (entry->status == "error") {
-        write(reset + "❌ Download failed: " + entry->error + "\n");
+        write(reset + "❌ Download failed: " + terminal::forTerminal(entry->error, STDOUT_FILENO) +
+              "\n");
         // Still holding the output lock: a Ctrl+C action waiting for it must
         // not go on into a cancel request while the process is torn down.
         exitOffMainThread(1);
@@ -225,7 +230,7 @@ void followImageDownload(const std::string &startURL, const std::string &token,
         output->ended = true;
         return;
       } else {
-        write(formatDownloadProgressLine(fileName, *entry));
+        write(formatDownloadProgressLine(shownName, *entry));
       }
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -1,11 +1,15 @@
 #include "client/output/image_printers.hpp"
 
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
+#include <vector>
 
 #include "client/net/performers.hpp"
 #include "client/output/listing_reply.hpp"
 #include "client/output/printers.hpp"
+#include "client/terminal.hpp"
 #include "client/text/reply_fields.hpp"
 #include "client/text/text.hpp"
 
@@ -129,21 +133,22 @@ void printDownloadStatus(const http::Reply &reply, std::string_view format) {
     printLine(bodyText(reply));
     return;
   }
-  std::string rows;
+  std::vector<std::string> rows;
   for (const Value &download : *downloads) {
     std::string status = fields::textOr(download, "status", "?");
     if (status != "downloading" && status != "resolving")
       continue;
     double progress = json::extractNumber(json::member(download, "progress")).value_or(0);
-    rows += "  " + fields::textOr(download, "file", "?") + "  [" + status + "]  " +
-            percentText(progress) + "\n";
+    rows.push_back("  " + fields::textOr(download, "file", "?") + "  [" + status + "]  " +
+                   percentText(progress));
   }
   if (rows.empty()) {
     printLine("No active downloads.");
     return;
   }
   printLine("\nActive downloads:\n");
-  std::fwrite(rows.data(), 1, rows.size(), stdout);
+  for (const std::string &row : rows)
+    printLine(row);
   printLine("\nTo cancel: zemk images cancel <alias|name>\n");
 }
 

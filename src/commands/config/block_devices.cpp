@@ -55,9 +55,6 @@ const SettingsSection &nbdAdd() {
                             "Sync mode: Full, FSync, or None (default: Full; not Windows)",
                             "Connection timeout in seconds (default: 5)")));
     s.examples = {"config nbd add ubuntu --url nbd://192.168.1.20:10809/data --read-only true"};
-    s.templateExamples = {
-        "template config nbd add \"Ubuntu base\" --url nbd://192.168.1.20:10809/data "
-        "--read-only true"};
     return s;
   }();
   return section;

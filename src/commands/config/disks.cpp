@@ -52,7 +52,6 @@ const SettingsSection &diskList() {
         deviceCommand("disk", "list", "/vm/disk/list", "List disks for a VM.",
                       "List disks for a template.", {}, tableList("disks", printDiskTable));
     s.examples = {"config disk list ubuntu"};
-    s.templateExamples = {"template config disk list \"Ubuntu base\""};
     return s;
   }();
   return section;
@@ -80,9 +79,6 @@ const SettingsSection &diskAdd() {
                         "Shrink Image on Trim: Windows, Dynamic disks (default: true)")});
     s.examples = {"config disk add ubuntu --size 64",
                   "config disk add win11 --size 128 --interface SATA --type Dynamic"};
-    s.templateExamples = {
-        "template config disk add \"Ubuntu base\" --size 64",
-        "template config disk add \"Windows base\" --size 128 --interface SATA --type Dynamic"};
     return s;
   }();
   return section;
@@ -94,7 +90,6 @@ const SettingsSection &diskRemove() {
                                       "Remove a disk from a VM.", "Remove a disk from a template.",
                                       {deviceOption("disk", "Disk UUID or name to remove")});
     s.examples = {"config disk remove ubuntu --disk \"Disk 2\""};
-    s.templateExamples = {"template config disk remove \"Ubuntu base\" --disk \"Disk 2\""};
     return s;
   }();
   return section;
@@ -115,8 +110,6 @@ const SettingsSection &diskUpdate() {
                        boolTextOption("shrink-on-trim", "reclaimSpace",
                                       "Shrink Image on Trim: Windows, Dynamic disks")});
     s.examples = {"config disk update ubuntu --disk \"Disk 2\" --read-only true"};
-    s.templateExamples = {
-        "template config disk update \"Ubuntu base\" --disk \"Disk 2\" --read-only true"};
     return s;
   }();
   return section;
@@ -128,8 +121,6 @@ const SettingsSection &diskResize() {
         diskOperation("resize", "Resize a VM disk.", "Resize a template disk.",
                       {integerOption("size", "size", "New size in GB").value("size").required()});
     s.examples = {"config disk resize ubuntu --disk \"Disk 1\" --size 128"};
-    s.templateExamples = {
-        "template config disk resize \"Ubuntu base\" --disk \"Disk 1\" --size 128"};
     return s;
   }();
   return section;
@@ -145,7 +136,6 @@ const SettingsSection &diskConvert() {
     s.templateDiscussion =
         "Runs in the background; 'template config disk list' shows the new type when it is done.";
     s.examples = {"config disk convert ubuntu --disk \"Disk 1\""};
-    s.templateExamples = {"template config disk convert \"Ubuntu base\" --disk \"Disk 1\""};
     return s;
   }();
   return section;

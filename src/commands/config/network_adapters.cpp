@@ -42,7 +42,6 @@ const SettingsSection &networkList() {
         "network", "list", "/vm/network/list", "List VM network adapters.",
         "List network adapters for a template.", {}, tableList("networks", printAdapterTable));
     s.examples = {"config network list ubuntu"};
-    s.templateExamples = {"template config network list \"Ubuntu base\""};
     return s;
   }();
   return section;
@@ -60,7 +59,6 @@ const SettingsSection &networkAdd() {
              .required(),
          macOption("MAC address (auto-generated if omitted)"), ipSuffixOption()});
     s.examples = {"config network add ubuntu --type \"Default (NAT)\""};
-    s.templateExamples = {"template config network add \"Ubuntu base\" --type \"Default (NAT)\""};
     return s;
   }();
   return section;
@@ -83,9 +81,6 @@ const SettingsSection &networkUpdate() {
          textOption("type", "type", "New network type/source").value("source"),
          macOption("New MAC address"), ipSuffixOption()});
     s.examples = {"config network update ubuntu --net \"Network 1\" --mac 52:54:00:12:34:56"};
-    s.templateExamples = {
-        "template config network update \"Ubuntu base\" --net \"Network 1\" --mac "
-        "52:54:00:12:34:56"};
     return s;
   }();
   return section;
@@ -104,8 +99,6 @@ const SettingsSection &networkPfAdd() {
          textOption("rule-name", "ruleName", "Rule name (optional)")});
     s.examples = {"config network pf-add ubuntu --net \"Network 1\" --host-port 2222 --guest-port "
                   "22 --rule-name SSH"};
-    s.templateExamples = {"template config network pf-add \"Ubuntu base\" --net \"Network 1\" "
-                          "--host-port 2222 --guest-port 22 --rule-name SSH"};
     return s;
   }();
   return section;
@@ -128,7 +121,6 @@ const SettingsSection &networkPfList() {
                                       {deviceOption("net", "Network UUID or name")},
                                       tableList("rules", printPortForwardTable));
     s.examples = {"config network pf-list ubuntu --net \"Network 1\""};
-    s.templateExamples = {"template config network pf-list \"Ubuntu base\" --net \"Network 1\""};
     return s;
   }();
   return section;

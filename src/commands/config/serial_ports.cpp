@@ -47,9 +47,6 @@ const SettingsSection &serialAdd() {
                                        fileOption("Output file path (required when mode=File)")});
     s.examples = {"config serial add ubuntu --mode Console --theme Dracula",
                   "config serial add ubuntu --mode File --file serial.log"};
-    s.templateExamples = {
-        "template config serial add \"Ubuntu base\" --mode Console --theme Dracula",
-        "template config serial add \"Ubuntu base\" --mode File --file serial.log"};
     return s;
   }();
   return section;

@@ -17,12 +17,15 @@
 // checks after it; the change list built in row order (never the typed order); then `send`
 // or `patchVM` with the target's key ("name" or "template") first.
 //
-// A section with a `path` of its own is a device command: its change list, the device
-// identifier first (a required row), goes as an action request to that path, or, with `show`,
-// the target item alone is listed in --format (`tableList` for the column tables).
+// A section with a `path` of its own is a device command (see device_group.hpp): the target
+// item and its change list, the device identifier first (a required row), go to that path as
+// an action request, or, with `show`, as a list request printed in --format (`tableList` for
+// the column tables). Either may carry no change at all, and `urlFailure` says how a URL that
+// cannot be built is reported.
 //
 // A new settings command is a function returning its section, one `using` per target in
-// settings_commands.hpp, and a `cli::spec` line in its group. A `send` that posts elsewhere
+// settings_commands.hpp, and a `twin` line in the registry of config.cpp (or in its device
+// group). A `send` that posts elsewhere
 // (a device action) builds its query with `targetQuery`; one that shows the command's help
 // throws `cli::HelpRequest{run.path}`.
 

@@ -27,9 +27,7 @@ void printFlattenProgress(const nlohmann::json &reply) {
 }
 
 void showCheckpointList(const std::string &url, const std::string &token, std::string_view format) {
-  performGET(url, token, [format](const http::Reply &reply) {
-    printListResponse(reply, format, "checkpoints", printCheckpointTable, printFlattenProgress);
-  });
+  showListResponse(url, token, format, "checkpoints", printCheckpointTable, printFlattenProgress);
 }
 
 ActionField vmName() { return argument("name", "name", "VM name"); }

@@ -2,7 +2,7 @@
 // The commands of `snapshot`, `checkpoint` and `linkedclone`, one declaration
 // table per group (snapshot.cpp, checkpoint.cpp, linked_clone.cpp).
 
-#include "commands/snapshots/actions.hpp"
+#include "commands/action_spec.hpp"
 
 enum class SnapshotVerb {
   List,

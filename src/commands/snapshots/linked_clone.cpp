@@ -12,9 +12,7 @@ namespace {
 
 void showLinkedCloneList(const std::string &url, const std::string &token,
                          std::string_view format) {
-  performGET(url, token, [format](const http::Reply &reply) {
-    printListResponse(reply, format, "clones", printLinkedCloneTable);
-  });
+  showListResponse(url, token, format, "clones", printLinkedCloneTable);
 }
 
 } // namespace

@@ -1,73 +1,40 @@
 #pragma once
 // `template`: templates of VMs, made from a VM, cloned, renamed, deleted, turned into VMs and
-// organised. Every request goes through the templates recipe: the connection, the token's
-// templates permission, then one GET.
-
-#include <optional>
-#include <string>
+// organised. Every request resolves the connection and checks the token's templates
+// permission before its one GET.
 
 #include "cli/command.hpp"
-#include "client/net/connection.hpp"
+#include "commands/library_actions.hpp"
 
 struct Template : cli::Command {
   static const cli::CommandConfig &configuration();
 };
 
-struct TemplateList : cli::Command {
-  RemoteOptions remote;
-  OutputOptions output;
-  static const cli::CommandConfig &configuration();
-  void declare(cli::Options &o) override;
-  void run() override;
+enum class TemplateVerb {
+  List,
+  Create,
+  Clone,
+  Delete,
+  Update,
+  Info,
+  CreateVM,
+  Favorite,
+  TagColor,
+  GroupSet,
+  GroupRename,
 };
+const ActionSpec &templateAction(TemplateVerb verb);
+const cli::CommandConfig &templateGroup();
 
-struct TemplateCreate : cli::Command {
-  RemoteOptions remote;
-  std::string name, templateName, notes;
-  static const cli::CommandConfig &configuration();
-  void declare(cli::Options &o) override;
-  void run() override;
-};
-
-struct TemplateClone : cli::Command {
-  RemoteOptions remote;
-  std::string templateName, newName, notes;
-  static const cli::CommandConfig &configuration();
-  void declare(cli::Options &o) override;
-  void run() override;
-};
-
-struct TemplateDelete : cli::Command {
-  RemoteOptions remote;
-  std::string templateName;
-  static const cli::CommandConfig &configuration();
-  void declare(cli::Options &o) override;
-  void run() override;
-};
-
-// An empty new name sends nothing; --notes given empty clears the notes.
-struct TemplateUpdate : cli::Command {
-  RemoteOptions remote;
-  std::string templateName, newName;
-  std::optional<std::string> notes;
-  static const cli::CommandConfig &configuration();
-  void declare(cli::Options &o) override;
-  void run() override;
-};
-
-struct TemplateInfo : cli::Command {
-  RemoteOptions remote;
-  OutputOptions output;
-  std::string templateName;
-  static const cli::CommandConfig &configuration();
-  void declare(cli::Options &o) override;
-  void run() override;
-};
-
-struct TemplateCreateVM : cli::Command {
-  RemoteOptions remote;
-  std::string templateName, name;
-  static const cli::CommandConfig &configuration();
-  void declare(cli::Options &o) override;
-  void run() override;
-};
+using TemplateList = ActionCommand<templateAction, TemplateVerb::List>;
+using TemplateCreate = ActionCommand<templateAction, TemplateVerb::Create>;
+using TemplateClone = ActionCommand<templateAction, TemplateVerb::Clone>;
+using TemplateDelete = ActionCommand<templateAction, TemplateVerb::Delete>;
+using TemplateUpdate = ActionCommand<templateAction, TemplateVerb::Update>;
+using TemplateInfo = ActionCommand<templateAction, TemplateVerb::Info>;
+using TemplateCreateVM = ActionCommand<templateAction, TemplateVerb::CreateVM>;
+using TemplateFavorite = ActionCommand<templateAction, TemplateVerb::Favorite>;
+using TemplateTagColor = ActionCommand<templateAction, TemplateVerb::TagColor>;
+using TemplateGroup = ActionGroup<templateGroup>;
+using TemplateGroupSet = ActionCommand<templateAction, TemplateVerb::GroupSet>;
+using TemplateGroupRename = ActionCommand<templateAction, TemplateVerb::GroupRename>;

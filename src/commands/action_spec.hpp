@@ -1,24 +1,27 @@
 #pragma once
-// The snapshot, checkpoint and linked-clone commands: each sends one GET to a
-// path of its own and prints the answer, so each is a declaration and one
+// Commands that send one GET to a path of their own and print the answer (the
+// snapshot, checkpoint, linked-clone and template commands, and the library
+// organisation of VMs, templates and snapshots): each is a declaration and one
 // runner does the work.
 //
 // An `ActionSpec` declares one command: its configuration, the request path,
-// how a URL that cannot be built is reported, its fields in order, the pairs
-// of which exactly one must be given, and the view that prints the answer
-// (none: an action result). A field is a positional argument, an option, a
-// flag or a fixed item with no option behind it; the order of the fields is
-// the order of the query items, never the order typed. A field says when its
-// item travels (always, only when given, only when not empty) and what a flag
-// sends when set or not set.
+// how the connection is resolved, how a URL that cannot be built is reported,
+// its fields in order, the pairs of which exactly one must be given, and the
+// view that prints the answer (none: an action result). A field is a
+// positional argument, an option, a flag or a fixed item with no option behind
+// it; the order of the fields is the order of the query items, never the order
+// typed. A field says when its item travels (always, only when given, only
+// when not empty) and what a flag sends when set or not set.
 //
 // Running a command: the exactly-one checks (while the command line is
 // parsed); the query items built and encoded (a colour name read); the
-// connection resolved; the URL built; the request sent and its answer
-// printed. A new command is one row of a group's table and one `using` line.
+// connection resolved (which may check the token's permissions); the URL
+// built; the request sent and its answer printed. A new command is one row of
+// a group's table and one `using` line.
 
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,9 +71,12 @@ ActionField fixedItem(std::string key, std::string value);
 using ActionView = void (*)(const std::string &url, const std::string &token,
                             std::string_view format);
 
+// Resolves the connection of a command; ends the process when it cannot.
+using ActionConnection = ResolvedConfig (*)(const RemoteOptions &remote);
+
 struct ActionSpec {
   enum class URLFailure {
-    Throw, // the validation error "Failed to construct API URL" (status 64)
+    Throw, // the validation error `urlMessage` (status 64)
     Exit,  // "❌ Failed to construct API URL" on standard output, status 1
   };
   struct OneOf {
@@ -82,6 +88,8 @@ struct ActionSpec {
   std::string path;
   std::vector<ActionField> fields;
   URLFailure urlFailure = URLFailure::Throw;
+  std::string urlMessage = "Failed to construct API URL";
+  ActionConnection connect = resolveConnection;
   std::vector<OneOf> oneOf;
   // With a view the command carries --format and the view prints the answer;
   // without one the answer is printed as an action result.
@@ -89,6 +97,8 @@ struct ActionSpec {
 
   // Modifiers for the rows of a table.
   ActionSpec &exitOnURLFailure();
+  ActionSpec &urlFailureSays(std::string message);
+  ActionSpec &connectedBy(ActionConnection resolve);
   ActionSpec &exactlyOne(std::string first, std::string second, std::string message);
   ActionSpec &shownBy(ActionView v);
   ActionSpec &examples(std::vector<std::string> lines);
@@ -133,4 +143,17 @@ template <auto Lookup, auto Which> struct ActionCommand : cli::Command {
   void run() override { form.run(spec()); }
 
   ActionForm form;
+};
+
+// The rows of `first` followed by those of `second`: a table or a list of
+// fields made of parts.
+template <class Row> std::vector<Row> joined(std::vector<Row> first, std::vector<Row> second) {
+  first.insert(first.end(), std::make_move_iterator(second.begin()),
+               std::make_move_iterator(second.end()));
+  return first;
+}
+
+// A group of action commands: `Config()` is its configuration.
+template <const cli::CommandConfig &(*Config)()> struct ActionGroup : cli::Command {
+  static const cli::CommandConfig &configuration() { return Config(); }
 };

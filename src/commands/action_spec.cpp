@@ -1,4 +1,4 @@
-#include "commands/snapshots/actions.hpp"
+#include "commands/action_spec.hpp"
 
 #include "cli/options.hpp"
 #include "client/net/performers.hpp"
@@ -69,6 +69,14 @@ ActionField fixedItem(std::string key, std::string value) {
 
 ActionSpec &ActionSpec::exitOnURLFailure() {
   urlFailure = URLFailure::Exit;
+  return *this;
+}
+ActionSpec &ActionSpec::urlFailureSays(std::string message) {
+  urlMessage = std::move(message);
+  return *this;
+}
+ActionSpec &ActionSpec::connectedBy(ActionConnection resolve) {
+  connect = resolve;
   return *this;
 }
 ActionSpec &ActionSpec::exactlyOne(std::string first, std::string second, std::string message) {
@@ -172,10 +180,10 @@ std::string_view ActionForm::path(const ActionSpec &spec) const {
 
 void ActionForm::run(const ActionSpec &spec) const {
   const url::Query items = query(spec);
-  const ResolvedConfig config = resolveConnection(remote_);
+  const ResolvedConfig config = spec.connect(remote_);
   const std::string url = spec.urlFailure == ActionSpec::URLFailure::Exit
                               ? apiURLOrExit(config, path(spec), items)
-                              : apiURLOrThrow(config, path(spec), items);
+                              : apiURLOrThrow(config, path(spec), items, spec.urlMessage);
   if (spec.view)
     spec.view(url, config.token, output_.format);
   else
