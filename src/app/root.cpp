@@ -19,6 +19,7 @@
 #include "commands/vm/screenshot.hpp"
 #include "commands/vm/usb.hpp"
 #include "commands/vm/watch.hpp"
+#include "mcp/command.hpp"
 #include "shell/shell.hpp"
 
 namespace {
@@ -113,6 +114,7 @@ const cli::CommandConfig &HalvoraCLI::configuration() {
         cli::spec<ServerSettings>(),
         cli::spec<Token>(),
         shellSpec(),
+        cli::spec<MCP>(),
     };
     c.defaultSubcommand = "shell";
     return c;

@@ -31,13 +31,7 @@ StoredWebhookURLs storedWebhookURLs(const http::Reply &reply) {
   auto body = answered(reply) ? parseBody(reply) : std::nullopt;
   if (!body || !body->is_object() || isErrorResult(*body))
     return {};
-  auto stored = body->find("webhookUrls");
-  if (stored == body->end())
-    return {true, std::vector<std::string>{}};
-  if (!stored->is_array() || !std::all_of(stored->begin(), stored->end(),
-                                          [](const nlohmann::json &v) { return v.is_string(); }))
-    return {true, std::nullopt};
-  return {true, stored->get<std::vector<std::string>>()};
+  return {true, webhookURLsOf(*body)};
 }
 
 // Why the read gave no list: a failure or an error result as the action printer shows it; a
@@ -138,12 +132,32 @@ void editWebhookURLs(std::string_view targetKey, const std::string &target,
     return;
   }
 
-  std::vector<std::string> urls = clear ? std::vector<std::string>{} : *stored.urls;
-  if (add && !add->empty() && std::find(urls.begin(), urls.end(), *add) == urls.end())
+  std::vector<std::string> urls =
+      editWebhookList(clear ? std::vector<std::string>{} : *stored.urls,
+                      add && !add->empty() ? add : std::nullopt, remove);
+  patchVM(targetKey, target, config, {{"webhookUrls", webhookURLsText(urls, true)}});
+}
+
+std::optional<std::vector<std::string>> webhookURLsOf(const nlohmann::json &configuration) {
+  auto stored = configuration.find("webhookUrls");
+  if (stored == configuration.end())
+    return std::vector<std::string>{};
+  if (!stored->is_array() || !std::all_of(stored->begin(), stored->end(),
+                                          [](const nlohmann::json &v) { return v.is_string(); }))
+    return std::nullopt;
+  return stored->get<std::vector<std::string>>();
+}
+
+std::vector<std::string> editWebhookList(std::vector<std::string> urls,
+                                         const std::optional<std::string> &add,
+                                         const std::optional<std::string> &remove) {
+  if (add && std::find(urls.begin(), urls.end(), *add) == urls.end())
     urls.push_back(*add);
   if (remove)
     urls.erase(std::remove(urls.begin(), urls.end(), *remove), urls.end());
+  return urls;
+}
 
-  auto text = json::write(nlohmann::json(urls), {.escapeSlashes = true});
-  patchVM(targetKey, target, config, {{"webhookUrls", text.value_or("[]")}});
+std::string webhookURLsText(const std::vector<std::string> &urls, bool escapeSlashes) {
+  return json::write(nlohmann::json(urls), {.escapeSlashes = escapeSlashes}).value_or("[]");
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -69,3 +70,17 @@ void showListResponse(const std::string &url, const std::string &token, std::str
 void editWebhookURLs(std::string_view targetKey, const std::string &target,
                      const ResolvedConfig &config, const std::optional<std::string> &add,
                      const std::optional<std::string> &remove, bool clear, bool list);
+
+// The webhook list of a configuration object: empty when it has no "webhookUrls"; nothing
+// when that member is not an array of texts (a list that cannot be rebuilt without losing
+// entries).
+std::optional<std::vector<std::string>> webhookURLsOf(const nlohmann::json &configuration);
+
+// The list after a change: `add` appended unless an equal entry is there, then every entry
+// equal to `remove` dropped. Entries are compared as exact texts.
+std::vector<std::string> editWebhookList(std::vector<std::string> urls,
+                                         const std::optional<std::string> &add,
+                                         const std::optional<std::string> &remove);
+
+// The list as the "webhookUrls" value travels: a compact JSON array of texts.
+std::string webhookURLsText(const std::vector<std::string> &urls, bool escapeSlashes);

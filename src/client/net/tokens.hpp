@@ -13,6 +13,7 @@
 inline constexpr std::string_view kTokensPath = "/api/tokens";
 inline constexpr std::string_view kTokenCreatePath = "/api/tokens/create";
 inline constexpr std::string_view kTokenUpdatePath = "/api/tokens/update";
+inline constexpr std::string_view kTokenUpdateMethod = "PUT";
 
 // What a token is given: each text is sent only when present, each area
 // grant only when set ("1"). An unset grant is not sent, so it never takes

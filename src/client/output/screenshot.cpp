@@ -10,6 +10,7 @@
 #include "client/net/performers.hpp"
 #include "client/output/printers.hpp"
 #include "client/text/json.hpp"
+#include "client/write_all.hpp"
 
 namespace fs = std::filesystem;
 
@@ -27,18 +28,6 @@ mode_t modeFor(const fs::path &target) {
   mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
 }
 
 // The text of a 2xx JSON error object: its message, else the whole body.

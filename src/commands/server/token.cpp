@@ -92,7 +92,7 @@ void TokenUpdate::declare(cli::Options &o) {
 
 void TokenUpdate::run() {
   TokenRequest request = tokenRequest(remote, kTokenUpdatePath, tokenChangeItems(tokenId, fields));
-  performMethodRequest(request.url, request.token, "PUT");
+  performMethodRequest(request.url, request.token, kTokenUpdateMethod);
 }
 
 const cli::CommandConfig &tokenLifecycleConfiguration(TokenLifecycle action) {
