@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -35,6 +38,169 @@ TEST(HTTP, SendsTheRequestAndReturnsStatusBodyAndHeaders) {
   EXPECT_TRUE(seen.starts_with("POST /p?q=1 HTTP/1.1\r\n")) << seen;
   EXPECT_NE(seen.find("\r\nX-Auth-Token: tok\r\n"), std::string::npos) << seen;
   EXPECT_NE(seen.find("\r\nAccept-Encoding: "), std::string::npos) << seen;
+}
+
+// `text` compressed: gzip (window bits 31), zlib-wrapped deflate (15) or raw deflate (-15).
+std::string compressed(const std::string &text, int windowBits) {
+  z_stream z{};
+  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, text.size()) + 32, '\0');
+  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef *>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+std::string encoded(const std::string &coding, const std::string &body) {
+  return "HTTP/1.1 200 OK\r\nContent-Encoding: " + coding +
+         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+TEST(HTTP, AnswersAreFramedAndDecodedAsTheServerSendsThem) {
+  const std::string text = "{\"result\":\"success\",\"message\":\"Started\"}";
+  const std::string gzip = compressed(text, 31);
+  struct Row {
+    std::string name, answer;
+    std::optional<std::string> body; // else the transport error's description
+  } rows[] = {
+      {"chunked",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n",
+       "abcde"},
+      {"interim answer first",
+       "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", "ok"},
+      {"body to the end of the connection", "HTTP/1.0 200 OK\r\n\r\nuntil close", "until close"},
+      {"gzip", encoded("gzip", gzip), text},
+      {"deflate, zlib-wrapped", encoded("deflate", compressed(text, 15)), text},
+      {"deflate, raw", encoded("deflate", compressed(text, -15)), text},
+      {"identity", encoded("identity", text), text},
+      {"two codings", encoded("gzip, identity", gzip), text},
+      {"an unknown coding", encoded("br", text), std::nullopt},
+      {"broken gzip", encoded("gzip", gzip.substr(0, gzip.size() / 2) + "xxxx"), std::nullopt},
+      {"a declared length past the cap", "HTTP/1.1 200 OK\r\nContent-Length: 999999999999\r\n\r\n",
+       std::nullopt},
+      {"not HTTP", "garbage\r\n\r\n", std::nullopt},
+  };
+  const std::map<std::string, std::string> failures = {
+      {"an unknown coding", "The server's reply has an unknown content encoding."},
+      {"broken gzip", "The server's reply could not be decompressed."},
+      {"a declared length past the cap", "The response is too large."},
+      {"not HTTP", "The server's reply is not HTTP."},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    TestServer server([&](const std::string &) { return row.answer; });
+    http::Reply reply = http::send({.url = server.url("/x")});
+    if (row.body) {
+      ASSERT_FALSE(reply.error) << reply.error->description;
+      EXPECT_EQ(reply.status, 200);
+      EXPECT_EQ(reply.body, row.body);
+    } else {
+      ASSERT_TRUE(reply.error);
+      EXPECT_EQ(reply.error->kind, http::ErrorKind::Other);
+      EXPECT_EQ(reply.error->description, failures.at(row.name));
+    }
+  }
+}
+
+// Answers the requests on each connection it accepts in turn with `answers`
+// (one after another, across connections), and counts the connections and
+// requests. After an answer holding "X-Then-Close" the server closes its
+// connection unasked; an empty answer closes it without answering.
+class KeepAliveServer {
+public:
+  explicit KeepAliveServer(std::vector<std::string> answers)
+      : answers_(std::move(answers)), thread_([this] { run(); }) {}
+  ~KeepAliveServer() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::string url(const std::string &path) const {
+    return "http://127.0.0.1:" + std::to_string(listener_.port()) + path;
+  }
+  int connections() const { return connections_; }
+  int requests() const { return requests_; }
+  // Waits (a little) until the server has closed `n` connections.
+  void awaitClosed(int n) const {
+    for (int i = 0; i < 200 && closed_ < n; ++i)
+      std::this_thread::sleep_for(5ms);
+  }
+
+private:
+  void run() {
+    size_t next = 0;
+    while (!stop_) {
+      pollfd p{listener_.fd(), POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0)
+        continue;
+      int fd = ::accept(listener_.fd(), nullptr, nullptr);
+      ++connections_;
+      std::string seen;
+      char chunk[4096];
+      while (!stop_ && next < answers_.size()) {
+        pollfd c{fd, POLLIN, 0};
+        if (::poll(&c, 1, 20) <= 0)
+          continue;
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n <= 0)
+          break;
+        seen.append(chunk, static_cast<size_t>(n));
+        if (seen.find("\r\n\r\n") == std::string::npos)
+          continue;
+        seen.clear();
+        ++requests_;
+        const std::string &answer = answers_[next++];
+        (void)!::write(fd, answer.data(), answer.size());
+        if (answer.empty() || answer.find("X-Then-Close") != std::string::npos)
+          break;
+      }
+      ::close(fd);
+      ++closed_;
+    }
+  }
+
+  LoopbackListener listener_;
+  std::vector<std::string> answers_;
+  std::atomic<bool> stop_ = false;
+  std::atomic<int> connections_ = 0, requests_ = 0, closed_ = 0;
+  std::thread thread_;
+};
+
+TEST(HTTP, AConnectionTheServerKeepsServesTheNextRequest) {
+  const std::string kept = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nkept";
+  KeepAliveServer server({kept, kept, kept});
+  for (int i = 0; i < 3; ++i) {
+    http::Reply reply = http::send({.url = server.url("/k")});
+    ASSERT_FALSE(reply.error) << reply.error->description;
+    EXPECT_EQ(reply.body, "kept");
+  }
+  EXPECT_EQ(server.connections(), 1);
+}
+
+TEST(HTTP, AKeptConnectionTheServerClosedIsReplacedUnseen) {
+  KeepAliveServer server({"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nX-Then-Close: 1\r\n\r\none",
+                          "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\ntwo"});
+  EXPECT_EQ(http::send({.url = server.url("/1")}).body, "one");
+  server.awaitClosed(1);
+  http::Reply second = http::send({.url = server.url("/2")});
+  ASSERT_FALSE(second.error) << second.error->description;
+  EXPECT_EQ(second.body, "two");
+  EXPECT_EQ(server.connections(), 2);
+}
+
+TEST(HTTP, ARequestLostOnAKeptConnectionIsNotSentAgain) {
+  // The server may have acted on it before closing: the caller hears of the failure.
+  KeepAliveServer server({"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\none", ""});
+  EXPECT_EQ(http::send({.url = server.url("/1")}).body, "one");
+  http::Reply second = http::send({.url = server.url("/vm/start?name=a")});
+  ASSERT_TRUE(second.error);
+  EXPECT_EQ(second.error->kind, http::ErrorKind::ConnectionLost);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(server.requests(), 2);
+  EXPECT_EQ(server.connections(), 1);
 }
 
 TEST(HTTP, AnEmptyBodyIsStillABody) {

@@ -1,7 +1,9 @@
 #pragma once
-// The HTTP layer: one process-wide session (libcurl), one blocking `send` per
-// request on the calling thread. Safe to use from several threads at once; a
-// request can be cancelled from another thread.
+// The HTTP layer: one process-wide session keeping idle connections for reuse,
+// one blocking `send` per request on the calling thread. Safe to use from
+// several threads at once; a request can be cancelled from another thread.
+// Connections go straight to the server (no proxy); names resolve through the
+// system's resolver.
 //
 // Timeouts are idle timeouts: the connection must be made, and some byte must
 // move, within `timeout`; a long transfer that keeps moving is never cut.
@@ -56,11 +58,11 @@ public:
 
 private:
   friend class Session;
-  void attach(void *multi);
-  void detach(void *multi);
+  void attach(void *io);
+  void detach(void *io);
   mutable std::mutex mutex_;
   bool cancelled_ = false;
-  std::vector<void *> waiting_; // the transfers to wake when cancelled
+  std::vector<void *> waiting_; // the I/O of the requests to stop when cancelled
 };
 
 struct Header {
@@ -107,7 +109,7 @@ public:
   // Sends the request and waits for the whole answer (or an error).
   Reply send(const Request &request);
 
-  struct Shared; // the curl share handle and its locks
+  struct Shared; // the idle connections
 
 private:
   std::shared_ptr<Shared> shared_;

@@ -18,9 +18,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include "client/net/http.hpp"
-
-#include <openssl/ssl.h>
-#include <openssl/x509_vfy.h>
+#include "client/net/tls.hpp"
 
 namespace websocket {
 
@@ -38,12 +36,6 @@ using SecureStream = ws::stream<beast::ssl_stream<beast::tcp_stream>>;
 enum class Phase { Connect, TLS, Upgrade, Open };
 
 Error failure(ErrorKind kind, std::string description) { return {kind, std::move(description)}; }
-
-bool isIPLiteral(const std::string &host) {
-  error_code ec;
-  net::ip::make_address(host, ec);
-  return !ec;
-}
 
 // "host:port" for the Host header, an IPv6 literal in brackets.
 std::string hostHeader(const Target &t) {
@@ -73,7 +65,6 @@ struct Connection::Impl {
 
   net::io_context ioc{1};
   net::executor_work_guard<net::io_context::executor_type> work{ioc.get_executor()};
-  net::ssl::context tls{net::ssl::context::tls_client};
   tcp::resolver resolver{ioc};
   net::steady_timer deadline{ioc};
   std::unique_ptr<PlainStream> plain;
@@ -88,8 +79,6 @@ struct Connection::Impl {
   std::thread thread;
 
   Impl() {
-    tls.set_default_verify_paths();
-    tls.set_verify_mode(net::ssl::verify_peer);
     thread = std::thread([this] { ioc.run(); });
   }
 
@@ -118,16 +107,11 @@ struct Connection::Impl {
                      "A server with the specified hostname could not be found.");
     if (phase == Phase::Connect)
       return failure(ErrorKind::CannotConnect, "Could not connect to the server.");
-    if (phase == Phase::TLS) {
-      std::string detail = plainMessage(ec);
-      long verify =
-          secure ? SSL_get_verify_result(secure->next_layer().native_handle()) : X509_V_OK;
-      if (verify != X509_V_OK)
-        detail = X509_verify_cert_error_string(verify);
-      return failure(ErrorKind::TLS,
-                     "A TLS error occurred and a secure connection to the server cannot be made: " +
-                         detail);
-    }
+    if (phase == Phase::TLS)
+      return failure(
+          ErrorKind::TLS,
+          "A TLS error occurred and a secure connection to the server cannot be made: " +
+              tls::handshakeFailure(secure ? secure->next_layer().native_handle() : nullptr, ec));
     if (ec == ws::error::message_too_big)
       return failure(ErrorKind::Other, std::string(http::kTooLargeDescription));
     if (ec == ws::error::closed)
@@ -159,7 +143,7 @@ struct Connection::Impl {
   void startOpen(std::chrono::milliseconds timeout, OpenDone done) {
     state = State::Opening;
     if (target.secure)
-      secure = std::make_unique<SecureStream>(ioc, tls);
+      secure = std::make_unique<SecureStream>(ioc, tls::clientContext());
     else
       plain = std::make_unique<PlainStream>(ioc);
     deadline.expires_after(timeout);
@@ -197,14 +181,7 @@ struct Connection::Impl {
   }
 
   template <class Finish> void secureChannel(SecureStream &stream, Finish finish) {
-    SSL *ssl = stream.next_layer().native_handle();
-    // The certificate must name the host we asked for: a name, or an address.
-    if (isIPLiteral(target.host)) {
-      X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), target.host.c_str());
-    } else {
-      SSL_set_tlsext_host_name(ssl, target.host.c_str());
-      SSL_set1_host(ssl, target.host.c_str());
-    }
+    tls::expectPeer(stream.next_layer().native_handle(), target.host);
     stream.next_layer().async_handshake(net::ssl::stream_base::client,
                                         [this, &stream, finish](const error_code &ec) {
                                           if (ec)
