@@ -1,5 +1,7 @@
 #include "commands/action_spec.hpp"
 
+#include <cstdint>
+
 #include "cli/options.hpp"
 #include "client/net/performers.hpp"
 
@@ -18,6 +20,22 @@ ActionField row(ActionField::Kind kind, std::string name, std::string key, std::
 
 ActionField &ActionField::optional() {
   isOptional = true;
+  return *this;
+}
+ActionField &ActionField::required() {
+  isRequired = true;
+  return *this;
+}
+ActionField &ActionField::integer() {
+  isInteger = true;
+  return *this;
+}
+ActionField &ActionField::byDefault(std::string text) {
+  fallback = std::move(text);
+  return *this;
+}
+ActionField &ActionField::byDefaultFrom(std::string field) {
+  fallbackField = std::move(field);
   return *this;
 }
 ActionField &ActionField::ifGiven() {
@@ -79,6 +97,10 @@ ActionSpec &ActionSpec::connectedBy(ActionConnection resolve) {
   connect = resolve;
   return *this;
 }
+ActionSpec &ActionSpec::sendsInOrder(std::vector<std::string> fieldNames) {
+  itemOrder = std::move(fieldNames);
+  return *this;
+}
 ActionSpec &ActionSpec::exactlyOne(std::string first, std::string second, std::string message) {
   oneOf.push_back({std::move(first), std::move(second), std::move(message)});
   return *this;
@@ -121,9 +143,17 @@ void ActionForm::declare(cli::Options &o, const ActionSpec &spec) {
         a.required();
       break;
     }
-    case ActionField::Kind::Option:
-      o.option(slot.value, f.name, f.help, f.valueName).values(f.completions);
+    case ActionField::Kind::Option: {
+      cli::Arg &a = f.isInteger ? o.option(slot.value, f.name, f.help, f.valueName,
+                                           [](const std::string &text) {
+                                             int64_t n = 0;
+                                             cli::convert(text, n);
+                                             return std::to_string(n);
+                                           })
+                                : o.option(slot.value, f.name, f.help, f.valueName);
+      a.values(f.completions).required(f.isRequired);
       break;
+    }
     case ActionField::Kind::Flag:
       o.flag(slot.isSet, f.name, f.help);
       break;
@@ -134,10 +164,8 @@ void ActionForm::declare(cli::Options &o, const ActionSpec &spec) {
 }
 
 bool ActionForm::given(const ActionSpec &spec, std::string_view name) const {
-  for (size_t i = 0; i < spec.fields.size() && i < slots_.size(); ++i)
-    if (spec.fields[i].kind != ActionField::Kind::Fixed && spec.fields[i].name == name)
-      return slots_[i].value.has_value() || slots_[i].isSet;
-  return false;
+  const size_t i = index(spec, name);
+  return i < slots_.size() && (slots_[i].value.has_value() || slots_[i].isSet);
 }
 
 void ActionForm::validate(const ActionSpec &spec) const {
@@ -146,28 +174,50 @@ void ActionForm::validate(const ActionSpec &spec) const {
       throw cli::ValidationError(pair.message);
 }
 
-url::Query ActionForm::query(const ActionSpec &spec) const {
-  url::Query query;
-  for (size_t i = 0; i < spec.fields.size(); ++i) {
-    const ActionField &f = spec.fields[i];
-    const Slot &slot = slots_[i];
-    if (f.key.empty())
-      continue;
-    if (f.kind == ActionField::Kind::Fixed) {
-      query.push_back({f.key, f.fixedValue});
-      continue;
-    }
-    if (f.kind == ActionField::Kind::Flag) {
-      if (const auto &text = slot.isSet ? f.whenSet : f.whenUnset)
-        query.push_back({f.key, *text});
-      continue;
-    }
-    if ((f.send == ActionField::Send::IfGiven && !slot.value) ||
-        (f.send == ActionField::Send::IfNotEmpty && slot.value.value_or("").empty()))
-      continue;
-    std::string text = slot.value.value_or("");
-    query.push_back({f.key, slot.value && f.encode ? f.encode(text) : text});
+size_t ActionForm::index(const ActionSpec &spec, std::string_view name) const {
+  for (size_t i = 0; i < spec.fields.size(); ++i)
+    if (spec.fields[i].kind != ActionField::Kind::Fixed && spec.fields[i].name == name)
+      return i;
+  return spec.fields.size();
+}
+
+std::optional<url::QueryItem> ActionForm::item(const ActionSpec &spec, size_t i) const {
+  const ActionField &f = spec.fields.at(i);
+  const Slot &slot = slots_.at(i);
+  if (f.key.empty())
+    return std::nullopt;
+  if (f.kind == ActionField::Kind::Fixed)
+    return url::QueryItem{f.key, f.fixedValue};
+  if (f.kind == ActionField::Kind::Flag) {
+    if (const auto &text = slot.isSet ? f.whenSet : f.whenUnset)
+      return url::QueryItem{f.key, *text};
+    return std::nullopt;
   }
+  if (f.send == ActionField::Send::IfNotEmpty && slot.value.value_or("").empty())
+    return std::nullopt;
+  if (slot.value && f.encode)
+    return url::QueryItem{f.key, f.encode(*slot.value)};
+  if (slot.value)
+    return url::QueryItem{f.key, *slot.value};
+  if (f.fallback)
+    return url::QueryItem{f.key, *f.fallback};
+  if (!f.fallbackField.empty())
+    return url::QueryItem{f.key, slots_.at(index(spec, f.fallbackField)).value.value_or("")};
+  if (f.send != ActionField::Send::Always)
+    return std::nullopt;
+  return url::QueryItem{f.key, ""};
+}
+
+url::Query ActionForm::query(const ActionSpec &spec) const {
+  std::vector<size_t> order;
+  for (const std::string &name : spec.itemOrder)
+    order.push_back(index(spec, name));
+  for (size_t i = 0; spec.itemOrder.empty() && i < spec.fields.size(); ++i)
+    order.push_back(i);
+  url::Query query;
+  for (size_t i : order)
+    if (auto it = item(spec, i))
+      query.push_back(std::move(*it));
   return query;
 }
 

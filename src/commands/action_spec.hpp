@@ -1,8 +1,8 @@
 #pragma once
 // Commands that send one GET to a path of their own and print the answer (the
-// snapshot, checkpoint, linked-clone and template commands, and the library
-// organisation of VMs, templates and snapshots): each is a declaration and one
-// runner does the work.
+// snapshot, checkpoint, linked-clone, template, image and network commands,
+// and the library organisation of VMs, templates and snapshots): each is a
+// declaration and one runner does the work.
 //
 // An `ActionSpec` declares one command: its configuration, the request path,
 // how the connection is resolved, how a URL that cannot be built is reported,
@@ -11,7 +11,10 @@
 // positional argument, an option, a flag or a fixed item with no option behind
 // it; the order of the fields is the order of the query items, never the order
 // typed. A field says when its item travels (always, only when given, only
-// when not empty) and what a flag sends when set or not set.
+// when not empty, or what it sends when not given) and what a flag sends when
+// set or not set. An integer option is checked while the command line is
+// parsed and travels as its decimal text. A spec may send its items in an order
+// of its own, naming the fields.
 //
 // Running a command: the exactly-one checks (while the command line is
 // parsed); the query items built and encoded (a colour name read); the
@@ -44,14 +47,22 @@ struct ActionField {
   std::string valueName; // an option's; empty: its name
   std::vector<std::string> completions;
   bool isOptional = false; // an argument that may be omitted
+  bool isRequired = false; // an option that must be given
+  bool isInteger = false;  // an option taking a whole number
   Send send = Send::Always;
   std::string fixedValue;                              // a fixed item's text
+  std::optional<std::string> fallback;                 // sent when not given
+  std::string fallbackField;                           // or: that field's value
   std::optional<std::string> whenSet, whenUnset;       // what a flag sends
   std::string path;                                    // a flag's: the request path while set
   std::function<std::string(std::string_view)> encode; // what travels, made from the typed text
 
   // Modifiers for the rows of a table.
   ActionField &optional(); // an argument that may be omitted
+  ActionField &required(); // an option that must be given
+  ActionField &integer();
+  ActionField &byDefault(std::string text);
+  ActionField &byDefaultFrom(std::string field); // the value of another field
   ActionField &ifGiven();
   ActionField &ifNotEmpty();
   ActionField &sends(std::optional<std::string> set, std::optional<std::string> unset = {});
@@ -91,6 +102,7 @@ struct ActionSpec {
   std::string urlMessage = "Failed to construct API URL";
   ActionConnection connect = resolveConnection;
   std::vector<OneOf> oneOf;
+  std::vector<std::string> itemOrder; // field names; empty: the order of the fields
   // With a view the command carries --format and the view prints the answer;
   // without one the answer is printed as an action result.
   ActionView view = nullptr;
@@ -99,6 +111,7 @@ struct ActionSpec {
   ActionSpec &exitOnURLFailure();
   ActionSpec &urlFailureSays(std::string message);
   ActionSpec &connectedBy(ActionConnection resolve);
+  ActionSpec &sendsInOrder(std::vector<std::string> fieldNames);
   ActionSpec &exactlyOne(std::string first, std::string second, std::string message);
   ActionSpec &shownBy(ActionView v);
   ActionSpec &examples(std::vector<std::string> lines);
@@ -128,6 +141,8 @@ private:
     bool isSet = false;
   };
   bool given(const ActionSpec &spec, std::string_view name) const;
+  size_t index(const ActionSpec &spec, std::string_view name) const;
+  std::optional<url::QueryItem> item(const ActionSpec &spec, size_t i) const;
 
   RemoteOptions remote_;
   OutputOptions output_;

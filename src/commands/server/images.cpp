@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::string_view kImages = "images";
-
 using Launcher = void (*)(const std::string &url, const std::string &token,
                           std::string_view format);
 
@@ -68,7 +66,7 @@ const cli::CommandConfig &imageViewConfiguration(ImageView view) {
 
 void runImageView(ImageView view, const RemoteOptions &remote, const OutputOptions &output) {
   const ImageViewRow &row = imageViewTable()[static_cast<size_t>(view)];
-  ScopedRequest request = scopedRequest(kImages, remote, row.path);
+  ScopedRequest request = imagesRequest(remote, row.path);
   row.launcher(request.url, request.config.token, output.format);
 }
 
@@ -89,52 +87,8 @@ void ImagesGet::declare(cli::Options &o) {
 }
 
 void ImagesGet::run() {
-  ScopedRequest request = scopedRequest(kImages, remote, "/vm/images/get", {{"q", query}});
+  ScopedRequest request = imagesRequest(remote, "/vm/images/get", {{"q", query}});
   followImageDownload(request.url, request.config.token, request.config);
-}
-
-const cli::CommandConfig &ImagesAdd::configuration() {
-  static const cli::CommandConfig c = cli::commandConfig(
-      "add", "Add a custom download entry to the image catalog.",
-      {"images add --name \"Arch Linux\" --url "
-       "https://geo.mirror.pkgbuild.com/iso/latest/archlinux-x86_64.iso --type linux"});
-  return c;
-}
-
-void ImagesAdd::declare(cli::Options &o) {
-  remote.declare(o);
-  o.option(name, "name", "Display name for the entry (e.g. \"Alpine Virtual\")", "name").required();
-  o.option(url, "url", "Direct download URL for the ISO or IPSW", "url").required();
-  o.option(type, "type", "OS type: linux or macos", "linux|macos").required();
-  o.option(file, "file", "Override the filename on disk (auto-detected from URL if omitted)",
-           "file");
-}
-
-void ImagesAdd::run() {
-  url::Query items = {{"name", name}, {"url", url}, {"type", type}};
-  url::addIfGiven(items, "file", file);
-  sendScopedAction(kImages, remote, "/vm/images/add", items);
-}
-
-const cli::CommandConfig &ImagesRemove::configuration() {
-  static const cli::CommandConfig c =
-      cli::commandConfig("remove", "Remove a custom catalog entry by alias or name.");
-  return c;
-}
-
-void ImagesRemove::declare(cli::Options &o) {
-  remote.declare(o);
-  o.argument(query, "query",
-             "Alias or name of the custom entry to remove (e.g. custom-a1b2c3d4 or \"My Custom "
-             "ISO\")");
-  o.flag(deleteFile, "delete-file", "Also delete the downloaded ISO/IPSW file from disk");
-}
-
-void ImagesRemove::run() {
-  url::Query items = {{"q", query}};
-  if (deleteFile)
-    items.push_back({"deleteFile", "1"});
-  sendScopedAction(kImages, remote, "/vm/images/remove", items);
 }
 
 const cli::CommandConfig &ImagesCancel::configuration() {
@@ -151,26 +105,13 @@ void ImagesCancel::declare(cli::Options &o) {
 
 void ImagesCancel::run() {
   if (query) {
-    sendScopedAction(kImages, remote, "/vm/images/cancel", {{"q", *query}});
+    ScopedRequest request = imagesRequest(remote, "/vm/images/cancel", {{"q", *query}});
+    sendActionRequest(request.url, request.config.token);
     return;
   }
-  ScopedRequest request = scopedRequest(kImages, remote, "/vm/images/status");
+  ScopedRequest request = imagesRequest(remote, "/vm/images/status");
   showDownloadStatus(request.url, request.config.token, "text");
 }
-
-const cli::CommandConfig &ImagesDelete::configuration() {
-  static const cli::CommandConfig c =
-      cli::commandConfig("delete", "Delete a downloaded ISO or IPSW file by alias or name.");
-  return c;
-}
-
-void ImagesDelete::declare(cli::Options &o) {
-  remote.declare(o);
-  o.argument(query, "query",
-             "Alias or name of the image to delete (e.g. ubuntu, sequoia, \"Ubuntu 26.04 LTS\")");
-}
-
-void ImagesDelete::run() { sendScopedAction(kImages, remote, "/vm/images/delete", {{"q", query}}); }
 
 const cli::CommandConfig &ImagesUntracked::configuration() {
   static const cli::CommandConfig c = cli::groupConfig(
@@ -183,30 +124,49 @@ const cli::CommandConfig &ImagesUntracked::configuration() {
   return c;
 }
 
-const cli::CommandConfig &ImagesUntrackedDelete::configuration() {
-  static const cli::CommandConfig c = cli::commandConfig(
-      "delete", "Delete a single untracked file by exact filename. Run 'zemk images untracked "
-                "list' to see candidates.");
-  return c;
-}
-
-void ImagesUntrackedDelete::declare(cli::Options &o) {
-  remote.declare(o);
-  o.argument(file, "file", "Exact filename to delete (e.g. OldUbuntu_24.04_arm64.iso)");
-}
-
-void ImagesUntrackedDelete::run() {
-  sendScopedAction(kImages, remote, "/vm/images/untracked/delete", {{"file", file}});
-}
-
-const cli::CommandConfig &ImagesUntrackedDeleteAll::configuration() {
-  static const cli::CommandConfig c = cli::commandConfig(
-      "delete-all", "Delete every untracked ISO/IPSW file currently in the images folder.");
-  return c;
-}
-
-void ImagesUntrackedDeleteAll::declare(cli::Options &o) { remote.declare(o); }
-
-void ImagesUntrackedDeleteAll::run() {
-  sendScopedAction(kImages, remote, "/vm/images/untracked/deleteAll");
+const ActionSpec &imageAction(ImageAction which) {
+  // In the order of ImageAction.
+  static const std::vector<ActionSpec> table = [] {
+    std::vector<ActionSpec> t = {
+        action("add", "Add a custom download entry to the image catalog.", "/vm/images/add",
+               {option("name", "name", "Display name for the entry (e.g. \"Alpine Virtual\")")
+                    .value("name")
+                    .required(),
+                option("url", "url", "Direct download URL for the ISO or IPSW")
+                    .value("url")
+                    .required(),
+                option("type", "type", "OS type: linux or macos").value("linux|macos").required(),
+                option("file", "file",
+                       "Override the filename on disk (auto-detected from URL if omitted)")
+                    .value("file")
+                    .ifGiven()})
+            .examples({"images add --name \"Arch Linux\" --url "
+                       "https://geo.mirror.pkgbuild.com/iso/latest/archlinux-x86_64.iso --type "
+                       "linux"}),
+        action(
+            "remove", "Remove a custom catalog entry by alias or name.", "/vm/images/remove",
+            {argument("query", "q",
+                      "Alias or name of the custom entry to remove (e.g. custom-a1b2c3d4 or "
+                      "\"My Custom ISO\")"),
+             flag("delete-file", "deleteFile", "Also delete the downloaded ISO/IPSW file from disk")
+                 .sends("1")}),
+        action("delete", "Delete a downloaded ISO or IPSW file by alias or name.",
+               "/vm/images/delete",
+               {argument("query", "q",
+                         "Alias or name of the image to delete (e.g. ubuntu, sequoia, \"Ubuntu "
+                         "26.04 LTS\")")}),
+        action("delete",
+               "Delete a single untracked file by exact filename. Run 'zemk images untracked "
+               "list' to see candidates.",
+               "/vm/images/untracked/delete",
+               {argument("file", "file",
+                         "Exact filename to delete (e.g. OldUbuntu_24.04_arm64.iso)")}),
+        action("delete-all", "Delete every untracked ISO/IPSW file currently in the images folder.",
+               "/vm/images/untracked/deleteAll", {}),
+    };
+    for (ActionSpec &spec : t)
+      spec.connectedBy(imagesConnection);
+    return t;
+  }();
+  return table.at(static_cast<size_t>(which));
 }

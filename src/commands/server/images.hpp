@@ -10,6 +10,7 @@
 
 #include "cli/command.hpp"
 #include "client/net/connection.hpp"
+#include "commands/action_spec.hpp"
 
 // The listings: one GET printed in the --format given. Names, paths and
 // launchers are one table in the .cpp.
@@ -45,29 +46,6 @@ struct ImagesGet : cli::Command {
   void run() override;
 };
 
-// A custom catalog entry; --type is not checked here.
-struct ImagesAdd : cli::Command {
-  RemoteOptions remote;
-  std::string name;
-  std::string url;
-  std::string type;
-  std::optional<std::string> file;
-
-  static const cli::CommandConfig &configuration();
-  void declare(cli::Options &o) override;
-  void run() override;
-};
-
-struct ImagesRemove : cli::Command {
-  RemoteOptions remote;
-  std::string query;
-  bool deleteFile = false;
-
-  static const cli::CommandConfig &configuration();
-  void declare(cli::Options &o) override;
-  void run() override;
-};
-
 // Without an image, lists the active downloads instead.
 struct ImagesCancel : cli::Command {
   RemoteOptions remote;
@@ -78,36 +56,21 @@ struct ImagesCancel : cli::Command {
   void run() override;
 };
 
-struct ImagesDelete : cli::Command {
-  RemoteOptions remote;
-  std::string query;
-
-  static const cli::CommandConfig &configuration();
-  void declare(cli::Options &o) override;
-  void run() override;
-};
-
 struct ImagesUntracked : cli::Command {
   static const cli::CommandConfig &configuration();
 };
 
-struct ImagesUntrackedDelete : cli::Command {
-  RemoteOptions remote;
-  std::string file;
+// The commands that send one GET and print the answer as an action result;
+// `add` does not check --type, and `untracked delete-all` asks for no
+// confirmation (the server deletes whatever it counts as untracked).
+enum class ImageAction { Add, Remove, Delete, UntrackedDelete, UntrackedDeleteAll };
+const ActionSpec &imageAction(ImageAction which);
 
-  static const cli::CommandConfig &configuration();
-  void declare(cli::Options &o) override;
-  void run() override;
-};
-
-// No confirmation: the server deletes whatever it counts as untracked.
-struct ImagesUntrackedDeleteAll : cli::Command {
-  RemoteOptions remote;
-
-  static const cli::CommandConfig &configuration();
-  void declare(cli::Options &o) override;
-  void run() override;
-};
+using ImagesAdd = ActionCommand<imageAction, ImageAction::Add>;
+using ImagesRemove = ActionCommand<imageAction, ImageAction::Remove>;
+using ImagesDelete = ActionCommand<imageAction, ImageAction::Delete>;
+using ImagesUntrackedDelete = ActionCommand<imageAction, ImageAction::UntrackedDelete>;
+using ImagesUntrackedDeleteAll = ActionCommand<imageAction, ImageAction::UntrackedDeleteAll>;
 
 // The subcommands of `images`, in the order of its help.
 std::vector<cli::CommandSpec> imagesSubcommands();

@@ -4,83 +4,16 @@
 // networks commands; values go to the server as typed, and the server judges
 // them.
 
-#include <cstdint>
-#include <optional>
-#include <string>
+#include "commands/action_spec.hpp"
 
-#include "cli/command.hpp"
-#include "client/net/connection.hpp"
+// `add` always sends its defaults; `update` sends only what is given, and the
+// flags of a pair are independent: given both, both items go, "true" first.
+enum class NetworkVerb { List, Info, Sources, Add, Update, Delete };
+const ActionSpec &networkAction(NetworkVerb verb);
 
-struct NetworkList : cli::Command {
-  RemoteOptions remote;
-  OutputOptions output;
-
-  static const cli::CommandConfig &configuration();
-  void declare(cli::Options &o) override;
-  void run() override;
-};
-
-struct NetworkInfo : cli::Command {
-  RemoteOptions remote;
-  OutputOptions output;
-  std::string name;
-
-  static const cli::CommandConfig &configuration();
-  void declare(cli::Options &o) override;
-  void run() override;
-};
-
-struct NetworkSources : cli::Command {
-  RemoteOptions remote;
-  OutputOptions output;
-
-  static const cli::CommandConfig &configuration();
-  void declare(cli::Options &o) override;
-  void run() override;
-};
-
-struct NetworkAdd : cli::Command {
-  RemoteOptions remote;
-  std::string name;
-  std::string type = "Shared";
-  std::optional<std::string> subnet;
-  std::string mask = "255.255.255.0";
-  int64_t mtu = 1500;
-  std::optional<std::string> interface;
-  bool ipv6 = false;
-  std::optional<std::string> ipv6Prefix;
-  bool disabled = false;
-
-  static const cli::CommandConfig &configuration();
-  void declare(cli::Options &o) override;
-  void run() override;
-};
-
-struct NetworkUpdate : cli::Command {
-  RemoteOptions remote;
-  std::string name;
-  std::optional<std::string> newName;
-  std::optional<std::string> type;
-  std::optional<std::string> subnet;
-  std::optional<std::string> mask;
-  std::optional<int64_t> mtu;
-  std::optional<std::string> interface;
-  bool ipv6 = false;
-  bool noIpv6 = false;
-  std::optional<std::string> ipv6Prefix;
-  bool enable = false;
-  bool disable = false;
-
-  static const cli::CommandConfig &configuration();
-  void declare(cli::Options &o) override;
-  void run() override;
-};
-
-struct NetworkDelete : cli::Command {
-  RemoteOptions remote;
-  std::string name;
-
-  static const cli::CommandConfig &configuration();
-  void declare(cli::Options &o) override;
-  void run() override;
-};
+using NetworkList = ActionCommand<networkAction, NetworkVerb::List>;
+using NetworkInfo = ActionCommand<networkAction, NetworkVerb::Info>;
+using NetworkSources = ActionCommand<networkAction, NetworkVerb::Sources>;
+using NetworkAdd = ActionCommand<networkAction, NetworkVerb::Add>;
+using NetworkUpdate = ActionCommand<networkAction, NetworkVerb::Update>;
+using NetworkDelete = ActionCommand<networkAction, NetworkVerb::Delete>;

@@ -3,16 +3,27 @@
 #include "client/net/performers.hpp"
 #include "client/net/token_scope.hpp"
 
-ScopedRequest scopedRequest(std::string_view permission, const RemoteOptions &remote,
-                            std::string_view path, const url::Query &query) {
+namespace {
+
+ResolvedConfig scopedConnection(std::string_view permission, const RemoteOptions &remote) {
   ResolvedConfig config = resolveConnection(remote);
   requireExtendedPermission(permission, config);
-  std::string url = apiURLOrThrow(config, path, query);
-  return {std::move(config), std::move(url)};
+  return config;
 }
 
-void sendScopedAction(std::string_view permission, const RemoteOptions &remote,
-                      std::string_view path, const url::Query &query) {
-  ScopedRequest request = scopedRequest(permission, remote, path, query);
-  sendActionRequest(request.url, request.config.token);
+} // namespace
+
+ResolvedConfig imagesConnection(const RemoteOptions &remote) {
+  return scopedConnection("images", remote);
+}
+
+ResolvedConfig networksConnection(const RemoteOptions &remote) {
+  return scopedConnection("networks", remote);
+}
+
+ScopedRequest imagesRequest(const RemoteOptions &remote, std::string_view path,
+                            const url::Query &query) {
+  ResolvedConfig config = imagesConnection(remote);
+  std::string url = apiURLOrThrow(config, path, query);
+  return {std::move(config), std::move(url)};
 }

@@ -11,14 +11,15 @@
 #include "client/net/connection.hpp"
 #include "client/net/url.hpp"
 
+// The connection, its token checked for the family's permission.
+ResolvedConfig imagesConnection(const RemoteOptions &remote);
+ResolvedConfig networksConnection(const RemoteOptions &remote);
+
 struct ScopedRequest {
   ResolvedConfig config;
   std::string url;
 };
 
-ScopedRequest scopedRequest(std::string_view permission, const RemoteOptions &remote,
-                            std::string_view path, const url::Query &query = {});
-
-// The request, its answer printed as an action result.
-void sendScopedAction(std::string_view permission, const RemoteOptions &remote,
-                      std::string_view path, const url::Query &query = {});
+// The images request of the commands that are not declared actions.
+ScopedRequest imagesRequest(const RemoteOptions &remote, std::string_view path,
+                            const url::Query &query = {});
