@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -28,9 +30,20 @@ std::exception_ptr terminalSafe(std::exception_ptr error) {
   }
 }
 
+// A standard stream closed by whoever started us would hand its number to
+// the first file or socket we open, and what we print there would land in
+// it (the MCP protocol channel, a server connection). Each closed one is
+// opened on /dev/null instead, lowest first, so each open takes its number.
+void openClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+      ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+  openClosedStandardStreams();
   std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (auto text = buildHelpWithExamples(words)) {
     std::fputs(text->c_str(), stdout);

@@ -85,6 +85,8 @@ def ws_read_frame(rfile):
 
 
 def _message_frame(message):
+    if isinstance(message, Frame):  # as it is, valid or not
+        return ws_frame(message.opcode, message.payload)
     if isinstance(message, bytes):
         return ws_frame(BINARY, message)
     if isinstance(message, str):
@@ -116,7 +118,7 @@ class FakeServer:
     """Scripted replies are keyed by path (and optionally method). Several
     replies for one key are answered in order; the last one repeats."""
 
-    def __init__(self, tls_context=None):
+    def __init__(self, tls_context=None, host="127.0.0.1"):
         self.requests = []
         self.ws_frames = []  # frames the clients sent on scripted WebSockets
         self._replies = {}
@@ -223,7 +225,13 @@ class FakeServer:
 
             do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = _handle
 
-        self.httpd = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        class Server(ThreadingHTTPServer):
+            address_family = socket.AF_INET6 if ":" in host else socket.AF_INET
+
+        address = (host, 0)
+        if ":" in host:  # with its zone, if any ("fe80::1%eth0"): (host, port, flow, scope)
+            address = socket.getaddrinfo(host, 0, socket.AF_INET6, socket.SOCK_STREAM)[0][4]
+        self.httpd = Server(address, Handler)
         self.httpd.daemon_threads = True
         if tls_context is not None:
             self.httpd.socket = tls_context.wrap_socket(self.httpd.socket, server_side=True)
@@ -244,7 +252,8 @@ class FakeServer:
     def websocket(self, path, messages=(), close=1000, status=101, body=None, delay=0.0,
                   interval=0.0):
         """Scripts a WebSocket for `path`: after the upgrade the server sends `messages`
-        (str: text frame, bytes: binary frame, dict/list: JSON text frame), then a close
+        (str: text frame, bytes: binary frame, dict/list: JSON text frame, Frame: that
+        frame), then a close
         frame with the code `close`, drops the connection (`close="drop"`), or waits for
         the client to close (`close=None`). A `status` other than 101 refuses the upgrade."""
         s = Stream(list(messages), close, status, _body_bytes(body), delay, interval)
@@ -325,22 +334,42 @@ def drip(every=1.0, head=b"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n"):
     return write
 
 
+def flood(head, piece, size, tail=b""):
+    """A raw answer: `head`, then `piece` over and over until `size` bytes, then `tail`."""
+    def write(wfile):
+        wfile.write(head)
+        for _ in range(size // len(piece)):
+            wfile.write(piece)
+        wfile.write(tail)
+        wfile.flush()
+    return write
+
+
+def _openssl(*args):
+    subprocess.run(["openssl", *args], check=True, capture_output=True)
+
+
 def make_certificates(directory):
     """A test CA and a server certificate for 127.0.0.1 and localhost."""
     d = str(directory)
     ca_key, ca_crt = os.path.join(d, "ca.key"), os.path.join(d, "ca.crt")
-    key, csr, crt = (os.path.join(d, n) for n in ("server.key", "server.csr", "server.crt"))
-    ext = os.path.join(d, "ext.cnf")
-
-    def run(*args):
-        subprocess.run(["openssl", *args], check=True, capture_output=True)
-
-    run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca_crt,
-        "-days", "2", "-subj", "/CN=zemk test CA")
-    run("req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr,
-        "-subj", "/CN=127.0.0.1")
-    with open(ext, "w") as f:
-        f.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n")
-    run("x509", "-req", "-in", csr, "-CA", ca_crt, "-CAkey", ca_key, "-CAcreateserial",
-        "-out", crt, "-days", "2", "-extfile", ext)
+    _openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca_crt,
+             "-days", "2", "-subj", "/CN=zemk test CA")
+    crt, key = issue_certificate(directory, "server", "IP:127.0.0.1,DNS:localhost")
     return ca_crt, crt, key
+
+
+def issue_certificate(directory, name, names):
+    """A certificate `name`.crt (and its key) from the test CA of `directory`, for the
+    subject alternative `names` ("IP:::1,DNS:elsewhere.example")."""
+    d = str(directory)
+    ca_key, ca_crt = os.path.join(d, "ca.key"), os.path.join(d, "ca.crt")
+    key, csr, crt = (os.path.join(d, f"{name}.{x}") for x in ("key", "csr", "crt"))
+    ext = os.path.join(d, f"{name}.cnf")
+    _openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr,
+             "-subj", f"/CN={name}")
+    with open(ext, "w") as f:
+        f.write(f"subjectAltName={names}\n")
+    _openssl("x509", "-req", "-in", csr, "-CA", ca_crt, "-CAkey", ca_key, "-CAcreateserial",
+             "-out", crt, "-days", "2", "-extfile", ext)
+    return crt, key

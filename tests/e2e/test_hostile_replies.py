@@ -2,6 +2,7 @@
 bytes meant for the terminal. Each command ends in bounded time with its own failure
 form, and nothing that a pipe sees changes."""
 
+import json
 import os
 import select
 import subprocess
@@ -11,7 +12,7 @@ import tty
 import pytest
 
 from conftest import remote
-from fakeserver import drip, gzip_bomb
+from fakeserver import drip, flood, gzip_bomb
 
 # Well past the most an answer may hold once decoded.
 BOMB = 300 << 20
@@ -48,6 +49,98 @@ def test_resources_reports_a_reply_too_large(zemk, server):
     r = zemk("resources", "vm1", *remote(server), timeout=60)
     assert (r.status, r.stdout) == (64, "")
     assert r.stderr.startswith(f"Error: Resources unavailable: {TOO_LARGE}\n")
+
+
+# ---- header fields and chunk lines -----------------------------------------
+
+FIELD_TOO_LARGE = "A header field of the server's reply is too large."
+HUGE_FIELD = b"X-Pad: " + b"p" * (70 << 10) + b"\r\n"
+CHUNKED = b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"
+
+
+def answer(data):
+    def write(wfile):
+        wfile.write(data)
+        wfile.flush()
+    return write
+
+
+# A 70 KB field in the header block, or in the trailer after the last chunk.
+FIELD_REPLIES = {
+    "header": CHUNKED + HUGE_FIELD + b"\r\n2\r\n{}\r\n0\r\n\r\n",
+    "trailer": CHUNKED + b"\r\n2\r\n{}\r\n0\r\n" + HUGE_FIELD + b"\r\n",
+}
+
+
+@pytest.mark.parametrize("where", FIELD_REPLIES)
+@pytest.mark.parametrize("words,path,stdout", [
+    (["start", "vm1"], "/vm/start", f"\u274c API error: {FIELD_TOO_LARGE}\n"),
+    (["list"], "/vm/all", "\u274c Could not reach Halvora API\n"),
+    (["list", "--format", "json"], "/vm/all", ""),
+])
+def test_a_field_too_large_is_a_transport_failure(zemk, server, where, words, path, stdout):
+    server.reply(path, raw=answer(FIELD_REPLIES[where]))
+    r = zemk(*words, *remote(server))
+    assert (r.status, r.stdout, r.stderr) == (0, stdout, "")
+
+
+@pytest.mark.parametrize("where", FIELD_REPLIES)
+def test_watch_and_mcp_go_on_after_a_field_too_large(zemk, server, where):
+    server.reply("/vm/all", raw=answer(FIELD_REPLIES[where]))
+    r = zemk("watch", *remote(server), input="q")
+    assert (r.status, r.stdout_bytes) == (0, b"\x1b[?25l\x1b[2J\x1b[H\x1b[2K"
+                                          + "\u274c Could not reach Halvora API\n".encode()
+                                          + b"\x1b[?25h\x1b[2J\x1b[H")
+
+    calls = "".join(json.dumps({"jsonrpc": "2.0", "id": i, "method": "tools/call",
+                                "params": {"name": "vm_list"}}) + "\n" for i in (1, 2))
+    r = zemk("mcp", *remote(server), input=calls)
+    replies = sorted((json.loads(line) for line in r.stdout.splitlines()), key=lambda m: m["id"])
+    for reply in replies:
+        assert reply["result"] == {"isError": True, "content": [
+            {"type": "text", "text": f"Request to Halvora failed: {FIELD_TOO_LARGE}"}]}
+    assert [m["id"] for m in replies] == [1, 2]
+
+
+def run_measured(zemk, tmp_path, *args):
+    """zemk run to its end: (status, stdout, peak resident bytes)."""
+    out = tmp_path / "out"
+    with open(out, "wb") as o:
+        p = subprocess.Popen([zemk.binary, *map(str, args)], env=zemk.env(),
+                             stdin=subprocess.DEVNULL, stdout=o, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(p.pid, 0)
+        p.returncode = os.waitstatus_to_exitcode(status)
+    return p.returncode, out.read_text(), usage.ru_maxrss << 10
+
+
+# Everything the server sends counts, not only the body: each stays small once decoded.
+ENDLESS = {
+    "trailer fields": flood(CHUNKED + b"\r\n2\r\n{}\r\n0\r\n", b"X-Pad: " + b"t" * 1017 + b"\r\n",
+                            BOMB, b"\r\n"),
+    "chunk extension": flood(CHUNKED + b"\r\n2;x=", b"e" * 65536, BOMB, b"\r\n{}\r\n0\r\n\r\n"),
+    "chunk lines": flood(CHUNKED + b"\r\n", b"1;" + b"e" * 1017 + b"\r\n \r\n", BOMB,
+                         b"2\r\n{}\r\n0\r\n\r\n"),
+}
+
+
+@pytest.mark.parametrize("reply", ENDLESS)
+def test_everything_the_server_sends_counts_against_the_cap(zemk, server, tmp_path, reply):
+    server.reply("/vm/start", raw=ENDLESS[reply])
+    status, stdout, peak = run_measured(zemk, tmp_path, "start", "vm1", *remote(server))
+    assert (status, stdout) == (0, f"\u274c API error: {TOO_LARGE}\n")
+    assert peak < 700 << 20
+
+
+@pytest.mark.parametrize("coding", ["gzip", "deflate"])
+@pytest.mark.parametrize("words,path", [(["start", "vm1"], "/vm/start"),
+                                        (["info", "vm1", "--format", "json"], "/vm/info")])
+def test_an_empty_encoded_body_is_an_empty_body(zemk, server, coding, words, path):
+    server.reply(path, body=b"").reply(path, body=b"", headers={"Content-Encoding": coding})
+    plain = zemk(*words, *remote(server))
+    encoded = zemk(*words, *remote(server))
+    assert (encoded.status, encoded.stdout, encoded.stderr) == (
+        plain.status, plain.stdout, plain.stderr)
+    assert "decompressed" not in plain.stdout
 
 
 # ---- control bytes from the server -----------------------------------------

@@ -9,7 +9,7 @@ import time
 import pytest
 
 from conftest import TOKEN, remote
-from fakeserver import CLOSE
+from fakeserver import CLOSE, Frame
 
 ENTRIES = [
     {"timestamp": "2026-03-01T10:15:30Z", "type": "info", "message": "VM started"},
@@ -128,11 +128,16 @@ def test_an_error_message_ends_with_status_1(zemk, server, message, shown):
     assert server.client_close_code() == 1000
 
 
-def test_a_dropped_stream_ends_with_status_0(zemk, server):
-    server.websocket("/ws/logs/vm1", messages=[ENTRIES[0]], close="drop")
+@pytest.mark.parametrize("after,close,message", [
+    ([], "drop", "\u274c The network connection was lost.\n"),
+    ([Frame(3, b"")], None,
+     "\u274c The WebSocket frame contained an illegal opcode.\n"),
+])
+def test_a_stream_that_breaks_ends_with_status_1(zemk, server, after, close, message):
+    server.websocket("/ws/logs/vm1", messages=[ENTRIES[0], *after], close=close)
     r = zemk("logs", "vm1", "-f", *remote(server))
-    assert (r.status, r.stderr) == (0, "")
-    assert r.stdout.endswith("VM started\n")
+    assert (r.status, r.stdout, r.stderr) == (
+        1, ANNOUNCE.format("vm1") + "  2026-03-01 10:15:30  INFO   VM started\n", message)
 
 
 def test_wss_is_verified_against_the_trusted_ca(zemk, tls_server):
@@ -156,6 +161,7 @@ def stopped_port(server):
     ("tls", "\u274c A TLS error occurred and a secure connection to the server cannot be made: "),
     ("plain-to-tls", "\u274c "),
     ("connect", "\u274c Could not connect to the server.\n"),
+    ("huge-field", "\u274c The server's answer to the WebSocket upgrade is not valid.\n"),
 ])
 def test_a_stream_that_cannot_be_set_up_is_an_error(zemk, server, tls_server, case, message):
     target, options, env = server, [], {}
@@ -167,6 +173,10 @@ def test_a_stream_that_cannot_be_set_up_is_an_error(zemk, server, tls_server, ca
         target = tls_server
     elif case == "connect":
         server.stop()
+    elif case == "huge-field":  # refused, with a trailer field too large to hold
+        server.reply("/ws/logs/vm1", raw=lambda wfile: wfile.write(
+            b"HTTP/1.1 403 Forbidden\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nX-Pad: "
+            + b"p" * (70 << 10) + b"\r\n\r\n"))
     r = zemk("logs", "vm1", "-f", *options, *remote(target), env=env)
     assert r.status == 1
     assert r.stdout == ANNOUNCE.format("vm1")

@@ -83,6 +83,17 @@ def test_end_of_input_at_once_leaves_only_the_start_line(zemk, server):
     assert server.requests == []
 
 
+def test_a_closed_standard_error_never_reaches_the_protocol_channel(zemk, server):
+    # Started as "zemk mcp 2>&-": the start line and the audit echo go nowhere.
+    server.reply("/vm/all", body={"vms": []})
+    p = subprocess.run([zemk.binary, "mcp", *remote(server)], env=zemk.env(),
+                       input=(call(1, "vm_list") + "\n").encode(), stdout=subprocess.PIPE,
+                       preexec_fn=lambda: os.close(2), timeout=30)
+    [reply] = [json.loads(line) for line in p.stdout.decode().splitlines()]
+    assert (p.returncode, reply["id"], reply["result"]["isError"]) == (0, 1, False)
+    assert [q.path for q in server.requests] == ["/vm/all"]
+
+
 @pytest.mark.parametrize("args,mode", [
     (["--mode", "FULL", "--allow-destructive"], "full"),
     (["--mode", "Read"], "read"),

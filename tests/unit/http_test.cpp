@@ -83,12 +83,27 @@ TEST(HTTP, AnswersAreFramedAndDecodedAsTheServerSendsThem) {
       {"a declared length past the cap", "HTTP/1.1 200 OK\r\nContent-Length: 999999999999\r\n\r\n",
        std::nullopt},
       {"not HTTP", "garbage\r\n\r\n", std::nullopt},
+      {"an empty encoded body", encoded("gzip", ""), ""},
+      {"a header field past 64 KiB",
+       "HTTP/1.1 200 OK\r\nX-Pad: " + std::string(70000, 'p') + "\r\nContent-Length: 0\r\n\r\n",
+       std::nullopt},
+      {"a trailer field past 64 KiB",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nX-Pad: " +
+           std::string(70000, 'p') + "\r\n\r\n",
+       std::nullopt},
+      {"a chunk line past the header share",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2;x=" + std::string(2 << 20, 'e') +
+           "\r\nok\r\n0\r\n\r\n",
+       std::nullopt},
   };
   const std::map<std::string, std::string> failures = {
       {"an unknown coding", "The server's reply has an unknown content encoding."},
       {"broken gzip", "The server's reply could not be decompressed."},
       {"a declared length past the cap", "The response is too large."},
       {"not HTTP", "The server's reply is not HTTP."},
+      {"a header field past 64 KiB", "A header field of the server's reply is too large."},
+      {"a trailer field past 64 KiB", "A header field of the server's reply is too large."},
+      {"a chunk line past the header share", "The response is too large."},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);

@@ -65,7 +65,7 @@ bool safeHeaderText(std::string_view s) {
 // What a request needs of its URL.
 struct Target {
   bool secure = false;
-  std::string host; // an IPv6 literal without brackets
+  std::string host; // an IPv6 literal without brackets, its zone after "%"
   std::uint16_t port = 0;
   std::string hostHeader; // as the URL gives it, the port only when not the scheme's own
   std::string resource;   // path and query, as sent
@@ -112,11 +112,18 @@ std::optional<Target> parseURL(std::string_view url) {
     if (number > 65535)
       return std::nullopt;
   }
-  t.host = std::string(host);
   t.port = static_cast<std::uint16_t>(number);
-  std::string_view bracketed =
-      authority.substr(0, authority.size() - (port.empty() ? 0 : port.size() + 1));
-  t.hostHeader = std::string(bracketed);
+  if (authority.starts_with('[')) {
+    // An IPv6 literal's zone ("%25eth0" in a URL) names the interface to
+    // connect through; it is no part of the address the server knows itself by.
+    auto zone = host.find("%25");
+    t.host = std::string(host.substr(0, zone));
+    if (zone != std::string_view::npos)
+      t.host += "%" + std::string(host.substr(zone + 3));
+    t.hostHeader = "[" + std::string(host.substr(0, zone)) + "]";
+  } else {
+    t.host = t.hostHeader = std::string(host);
+  }
   if (t.port != schemePort)
     t.hostHeader += ":" + std::to_string(t.port);
   t.resource = resource.starts_with('/') ? std::string(resource) : "/" + std::string(resource);
@@ -173,6 +180,8 @@ std::optional<TransportError> decode(std::string &body, std::string_view codings
       names.push_back(name);
     codings.remove_prefix(std::min(comma + 1, codings.size()));
   }
+  if (body.empty())
+    return std::nullopt; // nothing was encoded
   for (auto it = names.rbegin(); it != names.rend(); ++it) {
     std::string plain;
     Inflated result;
@@ -261,7 +270,8 @@ public:
   }
 
   error_code handshake() {
-    tls::expectPeer(c_.secure->native_handle(), c_.host);
+    if (error_code ec = tls::expectPeer(c_.secure->native_handle(), c_.host))
+      return ec;
     return run([&](auto done) {
       c_.secure->async_handshake(net::ssl::stream_base::client,
                                  [done](error_code ec) { done(ec, 0); });
@@ -283,12 +293,14 @@ public:
     return {};
   }
 
-  error_code readSome(beast::flat_buffer &buffer) {
+  // Adds what arrived to `buffer` and its count to `received`.
+  error_code readSome(beast::flat_buffer &buffer, std::size_t &received) {
     std::size_t n = 0;
     auto space = buffer.prepare(65536);
     error_code ec =
         run([&](auto done) { withStream([&](auto &s) { s.async_read_some(space, done); }); }, &n);
     buffer.commit(n);
+    received += n;
     return ec;
   }
 
@@ -397,8 +409,15 @@ bool startsLikeHTTP(std::string_view bytes) {
 
 using Parser = beast::http::response_parser<beast::http::string_body>;
 
-// The header block's share of the cap: far above any real answer's.
+// The header block's share of the cap: far above any real answer's. The
+// parser needs some parts whole before it takes them (the header block, a
+// chunk's size line with its extensions, the trailer block): none of them
+// may hold more.
 constexpr std::uint32_t kMaxHeaderBytes = 1 << 20;
+
+TransportError fieldTooLarge() {
+  return failure(ErrorKind::Other, "A header field of the server's reply is too large.");
+}
 
 // What an exchange on one connection gave.
 struct Outcome {
@@ -433,6 +452,7 @@ Outcome exchange(Connection &c, const Request &request, const Target &target,
     return fail(lost());
 
   beast::flat_buffer buffer;
+  std::size_t received = 0; // every byte of the answer: status line, fields, chunk lines, body
   std::optional<Parser> parser;
   auto newParser = [&] {
     parser.emplace();
@@ -447,7 +467,12 @@ Outcome exchange(Connection &c, const Request &request, const Target &target,
   while (true) {
     if (buffer.size() > 0) {
       error_code ec;
-      std::size_t used = parser->put(buffer.data(), ec);
+      std::size_t used = 0;
+      try {
+        used = parser->put(buffer.data(), ec);
+      } catch (const std::length_error &) {
+        return fail(fieldTooLarge()); // a field holds at most 64 KiB here
+      }
       buffer.consume(used);
       if (!ec && parser->is_done()) {
         int status = parser->get().result_int();
@@ -462,8 +487,12 @@ Outcome exchange(Connection &c, const Request &request, const Target &target,
         return fail(notHTTP());
       if (!ec && used > 0)
         continue;
+      if (buffer.size() > kMaxHeaderBytes)
+        return fail(tooLarge()); // a chunk line or trailer block without end
     }
-    error_code ec = call.readSome(buffer);
+    error_code ec = call.readSome(buffer, received);
+    if (received > kMaxReplyBytes)
+      return fail(tooLarge());
     if (isEndOfStream(ec)) {
       if (!parser->is_header_done() && buffer.size() > 0) {
         auto bytes = static_cast<const char *>(buffer.data().data());
@@ -473,7 +502,11 @@ Outcome exchange(Connection &c, const Request &request, const Target &target,
       if (!parser->got_some())
         return fail(lost());
       error_code end;
-      parser->put_eof(end);
+      try {
+        parser->put_eof(end);
+      } catch (const std::length_error &) {
+        return fail(fieldTooLarge());
+      }
       if (!end && parser->is_done())
         break;
       return fail(lost());
@@ -634,7 +667,14 @@ Reply Session::send(const Request &request) {
         c->detach(ioc);
     }
   } attached(cancellation, c->ioc.get());
-  Outcome out = exchange(*c, request, *target, message, fresh);
+  Outcome out;
+  try {
+    out = exchange(*c, request, *target, message, fresh);
+  } catch (const std::exception &) {
+    // Whatever the libraries underneath throw reaches the caller as what it
+    // is to them: a request that got no usable answer.
+    out.error = failure(ErrorKind::Other, "The server's reply could not be read.");
+  }
   if (out.error)
     return fail(*out.error);
   if (out.keepAlive)

@@ -50,6 +50,19 @@ void trustSystemStore(X509_STORE *store, bool bundle) {
       return;
 }
 
+class PeerCheckCategory : public boost::system::error_category {
+public:
+  const char *name() const noexcept override { return "peer check"; }
+  std::string message(int) const override {
+    return "The server's name or address cannot be checked against its certificate";
+  }
+};
+
+const boost::system::error_category &peerCheckCategory() {
+  static const PeerCheckCategory category;
+  return category;
+}
+
 } // namespace
 
 boost::asio::ssl::context &clientContext() {
@@ -71,15 +84,19 @@ boost::asio::ssl::context &clientContext() {
   return *context;
 }
 
-void expectPeer(SSL *ssl, const std::string &host) {
+boost::system::error_code expectPeer(SSL *ssl, const std::string &host) {
   boost::system::error_code ec;
   boost::asio::ip::make_address(host, ec);
+  bool set;
   if (!ec) {
-    X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str());
+    // An IP literal: no SNI, and the certificate must name the address. A zone
+    // ("%eth0") says which interface leads there; it is no part of the address.
+    const std::string address = host.substr(0, host.find('%'));
+    set = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), address.c_str()) == 1;
   } else {
-    SSL_set_tlsext_host_name(ssl, host.c_str());
-    SSL_set1_host(ssl, host.c_str());
+    set = SSL_set_tlsext_host_name(ssl, host.c_str()) == 1 && SSL_set1_host(ssl, host.c_str()) == 1;
   }
+  return set ? boost::system::error_code{} : boost::system::error_code(1, peerCheckCategory());
 }
 
 std::string handshakeFailure(SSL *ssl, const boost::system::error_code &ec) {

@@ -18,8 +18,10 @@ namespace tls {
 boost::asio::ssl::context &clientContext();
 
 // Asks the peer for `host` (SNI) and accepts only a certificate naming it:
-// a host name, or an IP address when `host` is an IP literal.
-void expectPeer(SSL *ssl, const std::string &host);
+// a host name, or an IP address when `host` is an IP literal (its zone left
+// out). An error when the check cannot be set up: the handshake must then not
+// start, as it would accept any certificate the trusted authorities issued.
+[[nodiscard]] boost::system::error_code expectPeer(SSL *ssl, const std::string &host);
 
 // What went wrong in a failed handshake, for a user: the verification
 // failure when there is one, else the library's message.

@@ -1,5 +1,6 @@
 #include "client/net/websocket.hpp"
 
+#include <array>
 #include <functional>
 #include <future>
 #include <optional>
@@ -37,9 +38,11 @@ enum class Phase { Connect, TLS, Upgrade, Open };
 
 Error failure(ErrorKind kind, std::string description) { return {kind, std::move(description)}; }
 
-// "host:port" for the Host header, an IPv6 literal in brackets.
+// "host:port" for the Host header, an IPv6 literal in brackets without its zone.
 std::string hostHeader(const Target &t) {
-  std::string host = t.host.find(':') != std::string::npos ? "[" + t.host + "]" : t.host;
+  std::string host = t.host;
+  if (host.find(':') != std::string::npos)
+    host = "[" + host.substr(0, host.find('%')) + "]";
   return host + ":" + std::to_string(t.port);
 }
 
@@ -76,10 +79,25 @@ struct Connection::Impl {
   State state = State::Idle;
   bool timedOut = false;
   bool cancelled = false;
+  std::function<void()> failInLibrary; // tells the caller waiting in `open` or `receive`
   std::thread thread;
 
   Impl() {
-    thread = std::thread([this] { ioc.run(); });
+    thread = std::thread([this] {
+      // An exception thrown inside the library (a header field too large for
+      // it, say) ends the operation it was in, and the connection with it.
+      for (;;) {
+        try {
+          ioc.run();
+          return;
+        } catch (const std::exception &) {
+          state = State::Closed;
+          abandon();
+          if (auto fail = std::exchange(failInLibrary, nullptr))
+            fail();
+        }
+      }
+    });
   }
 
   ~Impl() {
@@ -158,6 +176,14 @@ struct Connection::Impl {
       state = error ? State::Closed : State::Open;
       done(std::move(error));
     };
+    // An IP literal is used as it is, its zone with it: the resolver takes a
+    // zone only on a link-local address.
+    error_code notAddress;
+    auto address = net::ip::make_address(target.host, notAddress);
+    if (!notAddress) {
+      std::array endpoints{tcp::endpoint(address, target.port)};
+      return withStream([&](auto &stream) { connect(stream, endpoints, finish); });
+    }
     resolver.async_resolve(
         target.host, std::to_string(target.port),
         [this, finish](const error_code &ec, const tcp::resolver::results_type &results) {
@@ -167,10 +193,10 @@ struct Connection::Impl {
         });
   }
 
-  template <class Stream, class Finish>
-  void connect(Stream &stream, const tcp::resolver::results_type &results, Finish finish) {
+  template <class Stream, class Endpoints, class Finish>
+  void connect(Stream &stream, const Endpoints &endpoints, Finish finish) {
     beast::get_lowest_layer(stream).async_connect(
-        results, [this, &stream, finish](const error_code &ec, const tcp::endpoint &) {
+        endpoints, [this, &stream, finish](const error_code &ec, const tcp::endpoint &) {
           if (ec)
             return finish(describe(ec, Phase::Connect));
           if constexpr (std::is_same_v<Stream, SecureStream>)
@@ -181,7 +207,8 @@ struct Connection::Impl {
   }
 
   template <class Finish> void secureChannel(SecureStream &stream, Finish finish) {
-    tls::expectPeer(stream.next_layer().native_handle(), target.host);
+    if (error_code ec = tls::expectPeer(stream.next_layer().native_handle(), target.host))
+      return finish(describe(ec, Phase::TLS));
     stream.next_layer().async_handshake(net::ssl::stream_base::client,
                                         [this, &stream, finish](const error_code &ec) {
                                           if (ec)
@@ -214,6 +241,11 @@ struct Connection::Impl {
     stream.async_read(buffer, [this, &stream, done](const error_code &ec, std::size_t) {
       if (ec) {
         state = State::Closed;
+        // After the server's close frame, the library answers it and ends
+        // the connection; a TLS peer that leaves without its own goodbye then
+        // hides the close behind a truncated stream.
+        if (stream.reason().code != ws::close_code::none)
+          return done(describe(ws::error::closed, Phase::Open));
         return done(describe(ec, Phase::Open));
       }
       Message m{!stream.got_text(), beast::buffers_to_string(buffer.data())};
@@ -227,41 +259,61 @@ Connection::Connection() : impl_(std::make_shared<Impl>()) {}
 
 Connection::~Connection() = default;
 
+namespace {
+
+// Starts an operation on the I/O thread with `start(done)` and waits for what
+// it hands `done`, or for `otherwise` when the library throws inside it.
+template <class T, class Start> T awaitOperation(Connection::Impl *impl, T otherwise, Start start) {
+  // Shared with the handlers: the promise outlives the call that fulfils it.
+  struct Outcome {
+    std::promise<T> promise;
+    bool kept = false; // touched on the I/O thread only
+    void keep(T value) {
+      if (!std::exchange(kept, true))
+        promise.set_value(std::move(value));
+    }
+  };
+  auto outcome = std::make_shared<Outcome>();
+  auto future = outcome->promise.get_future();
+  net::post(impl->ioc, [impl, outcome, otherwise = std::move(otherwise), start]() mutable {
+    impl->failInLibrary = [outcome, otherwise] { outcome->keep(otherwise); };
+    start([impl, outcome](T value) {
+      impl->failInLibrary = nullptr;
+      outcome->keep(std::move(value));
+    });
+  });
+  return future.get();
+}
+
+} // namespace
+
 std::variant<std::monostate, Error> Connection::open(const Target &target,
                                                      std::chrono::milliseconds timeout) {
-  // Shared with the handler: the promise outlives the call that fulfils it.
-  auto outcome = std::make_shared<std::promise<std::optional<Error>>>();
-  auto future = outcome->get_future();
   Impl *impl = impl_.get();
-  net::post(impl->ioc, [impl, target, timeout, outcome] {
-    if (impl->state != Impl::State::Idle) {
-      outcome->set_value(impl->cancelled
-                             ? failure(ErrorKind::Cancelled, "The stream was closed.")
-                             : failure(ErrorKind::Other, "The stream was already opened."));
-      return;
-    }
+  const std::optional<Error> unreadable =
+      failure(ErrorKind::Refused, "The server's answer to the WebSocket upgrade is not valid.");
+  std::optional<Error> error = awaitOperation(impl, unreadable, [=](auto done) {
+    if (impl->state != Impl::State::Idle)
+      return done(impl->cancelled ? failure(ErrorKind::Cancelled, "The stream was closed.")
+                                  : failure(ErrorKind::Other, "The stream was already opened."));
     impl->target = target;
-    impl->startOpen(timeout,
-                    [outcome](std::optional<Error> e) { outcome->set_value(std::move(e)); });
+    impl->startOpen(timeout, done);
   });
-  std::optional<Error> error = future.get();
   if (error)
     return *error;
   return std::monostate{};
 }
 
 std::variant<Message, Error> Connection::receive() {
-  auto outcome = std::make_shared<std::promise<std::variant<Message, Error>>>();
-  auto future = outcome->get_future();
   Impl *impl = impl_.get();
-  net::post(impl->ioc, [impl, outcome] {
-    auto done = [outcome](std::variant<Message, Error> r) { outcome->set_value(std::move(r)); };
+  const std::variant<Message, Error> unreadable =
+      failure(ErrorKind::ConnectionLost, "The server's stream could not be read.");
+  return awaitOperation(impl, unreadable, [impl](auto done) {
     if (impl->state != Impl::State::Open)
       return done(impl->cancelled ? failure(ErrorKind::Cancelled, "The stream was closed.")
                                   : failure(ErrorKind::Other, "The stream is not open."));
     impl->withStream([&](auto &stream) { impl->read(stream, done); });
   });
-  return future.get();
 }
 
 void Connection::close(std::uint16_t code, std::chrono::milliseconds wait) {

@@ -112,8 +112,14 @@ void showLogEntries(const std::string &url, const std::string &token, std::strin
 void printFollowedLogEntry(const std::variant<websocket::Message, websocket::Error> &outcome,
                            websocket::Connection &connection) {
   const auto *message = std::get_if<websocket::Message>(&outcome);
-  if (!message)
-    exitOffMainThread(0); // the stream ended or broke, or Ctrl+C closed it
+  if (!message) {
+    // A stream the server closed, or Ctrl+C did, is over; one that broke has failed.
+    const auto &error = std::get<websocket::Error>(outcome);
+    if (error.kind == websocket::ErrorKind::Closed || error.kind == websocket::ErrorKind::Cancelled)
+      exitOffMainThread(0);
+    writeError("❌ " + error.description);
+    exitOffMainThread(1);
+  }
   if (message->binary)
     return;
   JSON value = JSON::parse(message->data, nullptr, false);
