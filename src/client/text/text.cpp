@@ -119,7 +119,9 @@ std::optional<std::tm> localFields(std::chrono::sys_seconds time) {
 
 // The locale of the date category as the C library would choose it, without our calling
 // setlocale (numbers stay with "."): the first of LC_ALL, LC_TIME and LANG that is set and not
-// empty; C and POSIX, with any codeset such as C.UTF-8, and none at all give en_US_POSIX.
+// empty; C and POSIX, with any codeset such as C.UTF-8, and none at all give en_US_POSIX,
+// whose styles write "Mar 1, 2026, 10:15 AM" (with ICU 72 the space before AM is U+202F
+// NARROW NO-BREAK SPACE, as the locale data has it).
 std::string dateLocaleName() {
   for (const char *variable : {"LC_ALL", "LC_TIME", "LANG"}) {
     const char *value = std::getenv(variable);

@@ -66,9 +66,6 @@ using TimePoint = std::chrono::sys_time<std::chrono::microseconds>;
 // Fraction digits beyond the sixth are dropped.
 std::optional<TimePoint> parseInternetDate(std::string_view text, bool fractionalSeconds = false);
 
-// The formatters write whole seconds of any system-clock time, a parsed date as well as the
-// clock's own `now()`.
-
 // "yyyy-MM-ddTHH:mm:ssZ" in UTC.
 std::string formatInternetDate(std::chrono::sys_seconds time);
 
@@ -80,6 +77,8 @@ std::string formatLocalDateTime(std::chrono::sys_seconds time);
 // uses the Gregorian one ("Mar 1, 2026, 10:15 AM"; with C, POSIX or none set, en_US_POSIX).
 std::string formatMediumDateShortTime(std::chrono::sys_seconds time);
 
+// Any system-clock time, a parsed date as well as the clock's own `now()`, is formatted by its
+// whole seconds.
 template <typename Duration> std::string formatInternetDate(std::chrono::sys_time<Duration> time) {
   return formatInternetDate(std::chrono::floor<std::chrono::seconds>(time));
 }
