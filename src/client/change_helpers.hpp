@@ -40,11 +40,12 @@ using RowPrinter = std::function<void(const nlohmann::json &rows)>;
 using AfterRowsHook = std::function<void(const nlohmann::json &reply)>;
 
 // The shared printer of the device, checkpoint and linked-clone lists. The
-// status and transport error are not looked at: a body that is missing or not
-// a JSON object prints "❌ Failed to decode response" (in either format); the
+// transport error is not looked at: a body that is missing or not a JSON
+// object prints "❌ Failed to decode response" (in either format); the
 // "json" format prints the body; an error result with a message prints "❌ " +
-// message; otherwise the array of objects under `key` goes to `printRows`, or
-// "(none)" when it is empty, missing or of another shape; then `afterRows`.
+// message; any other answer with a status outside 200-299 prints the HTTP
+// error line; otherwise the array of objects under `key` goes to `printRows`,
+// or "(none)" when it is empty, missing or of another shape; then `afterRows`.
 void printListResponse(const http::Reply &reply, std::string_view format, std::string_view key,
                        const RowPrinter &printRows, const AfterRowsHook &afterRows = {});
 

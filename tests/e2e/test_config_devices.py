@@ -274,6 +274,11 @@ LISTS = [(["disk", "list", "vm1"], "/vm/disk/list", "disks"),
     (500, {"result": "error", "message": "nope"}, "text", "❌ nope\n"),
     (200, {"result": "Error", "message": "nope"}, "text", "(none)\n"),
     (500, {"result": "error", "message": "nope"}, "json", None),
+    # A failed request says nothing about the devices: never "(none)".
+    (401, {"error": "Unauthorized"}, "text", "http error"),
+    (500, "empty", "text", "http error"),
+    (503, {"message": "Restarting"}, "text", "❌ HTTP 503: Restarting\n"),
+    (401, {"error": "Unauthorized"}, "json", None),
     (200, "empty", "JSON", "(none)\n"),
     (200, "[1, 2]", "text", "❌ Failed to decode response\n"),
     (200, "[1, 2]", "json", "❌ Failed to decode response\n"),
@@ -285,7 +290,11 @@ def test_list_replies(zemk, server, args, path, key, status, reply, fmt, expecte
     raw = body if isinstance(body, str) else json.dumps(body, indent=1)
     server.reply(path, status=status, body=raw)
     r = zemk("config", *args, "--format", fmt, *remote(server))
-    assert (r.status, r.stdout, r.stderr) == (0, raw + "\n" if expected is None else expected, "")
+    if expected is None:
+        expected = raw + "\n"
+    elif expected == "http error":
+        expected = f"❌ HTTP {status}: {raw}\n"
+    assert (r.status, r.stdout, r.stderr) == (0, expected, "")
 
 
 def test_list_json_prints_the_body_unchanged(zemk, server):

@@ -160,7 +160,7 @@ SINKS = {
     "validation error": (["resources", "vm1"],
                          {"/vm/resources": {"result": "error", "message": EVIL}}, "err"),
     "shell message": (["shell"], {"/vm/resources": {"result": "error", "message": EVIL}}, "out"),
-    "image catalog": (["images", "browse"], {"/vm/images/browse": {"linux": [{"name": EVIL}]}},
+    "image catalog": (["images", "browse"], {"/vm/images/browse": {"linux": [{"file": EVIL}]}},
                       "out"),
     "download file name": (["images", "get", "x"],
                            {"/vm/images/get": {"file": EVIL},
@@ -220,3 +220,44 @@ def test_a_pipe_gets_the_bytes_unchanged(zemk, server, sink):
     r = zemk(*words, *remote(server), input=stdin)
     assert EVIL in (r.stdout if stream == "out" else r.stderr)
     assert SHOWN not in r.stdout + r.stderr
+
+
+# A table cell is escaped before it is measured and padded: the columns after a cell that
+# holds control bytes start where the header's do. (words, scripted replies, expected row)
+ESC = "a\x1b[2Jb"  # shown as a\x1b[2Jb, nine characters
+TABLE_ROWS = {
+    "linked clones": (["linkedclone", "list", "vm1"],
+                      {"/vm/linkedclone/list": {"clones": [
+                          {"name": ESC, "createdDate": "2026-01-05T09:30:00Z"}]}},
+                      "a\\x1b[2Jb".ljust(24) + "Jan 5, 2026, 9:30\u202fAM"),
+    "checkpoints": (["checkpoint", "list", "vm1"],
+                    {"/vm/checkpoint/list": {"checkpoints": [
+                        {"name": "c", "date": "2026-01-05T09:30:00Z", "favorite": "Yes",
+                         "notes": ESC}]}},
+                    "c".ljust(24) + "Jan 5, 2026, 9:30\u202fAM".ljust(24) + "★    " + " " * 6
+                    + "a\\x1b[2Jb"),
+    "a cell cut to its width": (["config", "disk", "list", "vm1"],
+                                {"/vm/disk/list": {"disks": [{"name": "disk\x07" * 3,
+                                                              "type": "Dynamic"}]}},
+                                "disk\\x07disk\\x".ljust(14) + " " * 38 + "0 GB".ljust(8)
+                                + "Dynamic".ljust(10) + " " * 11 + "off"),
+    "tokens": (["token", "list"],
+               {"/api/tokens": {"tokens": [{"tokenId": "t1", "label": ESC, "vmNames": ["v"],
+                                            "scope": "operator", "status": "ok"}]}},
+               "t1".ljust(38) + "  " + "a\\x1b[2Jb".ljust(11) + "v".ljust(6)
+               + "operator".ljust(12) + "ok"),
+    "image catalog": (["images", "browse"],
+                      {"/api/token-info": (404, ""),
+                       "/vm/images/browse": {"linux": [{"alias": ESC, "name": "n"}]}},
+                      "ISO".ljust(7) + "a\\x1b[2Jb".ljust(22) + "n".ljust(28) + " " * 38
+                      + "Not Downloaded"),
+}
+
+
+@pytest.mark.parametrize("table", TABLE_ROWS)
+def test_table_cells_are_escaped_before_they_are_padded(zemk, server, table):
+    words, replies, row = TABLE_ROWS[table]
+    script(server, replies)
+    status, shown = run_on_terminal(zemk, [*words, *remote(server)])
+    assert status == 0
+    assert row in shown.split("\n")

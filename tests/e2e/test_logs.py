@@ -36,6 +36,21 @@ def test_listing_sends_name_and_limit_and_prints_local_times(zemk, server):
     assert req.headers["x-auth-token"] == TOKEN
 
 
+@pytest.mark.parametrize("tz,timestamp,shown", [
+    ("UTC", "0001-01-01T00:00:00Z", "0001-01-01 00:00:00"),
+    ("UTC", "1600-02-29T12:00:00Z", "1600-02-29 12:00:00"),
+    ("UTC", "2300-01-01T00:00:00Z", "2300-01-01 00:00:00"),
+    ("UTC", "9999-12-31T23:59:59Z", "9999-12-31 23:59:59"),
+    ("Asia/Tokyo", "2300-01-01T00:00:00-05:00", "2300-01-01 14:00:00"),
+])
+def test_listing_times_of_any_year_are_themselves(zemk, server, tz, timestamp, shown):
+    server.reply("/vm/logs", body={"logs": [{"timestamp": timestamp, "type": "info",
+                                             "message": "m"}]})
+    r = zemk("logs", "vm1", *remote(server), env={"TZ": tz})
+    assert (r.status, r.stdout, r.stderr) == (
+        0, f"\n  1 log entry\n\n  {shown}  INFO   m\n\n", "")
+
+
 @pytest.mark.parametrize("words,query", [
     (["logs", "list", "my vm", "--limit", "200"], [("name", "my vm"), ("limit", "200")]),
     (["logs", "list", "--limit", "-1", "a+b"], [("name", "a+b"), ("limit", "-1")]),

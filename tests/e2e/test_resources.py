@@ -77,6 +77,19 @@ def test_status_word_and_cpu_load(zemk, server, age, sample, status, cpu):
     assert (lines[1], lines[3]) == (f"Status: {status}", f"CPU: {cpu} \u00b7 4 vCPUs")
 
 
+@pytest.mark.parametrize("sampled_at,status", [
+    ("0001-01-01T00:00:00Z", "Stale (last known sample)"),
+    ("1600-02-29T12:00:00.5Z", "Stale (last known sample)"),
+    ("2300-01-01T00:00:00Z", "Live"),
+    ("9999-12-31T23:59:59.999999999Z", "Live"),
+])
+def test_samples_dated_in_any_year(zemk, server, sampled_at, status):
+    server.reply("/vm/resources", body=answer(sampled_at=sampled_at))
+    r = zemk("resources", "vm1", *remote(server))
+    assert (r.status, r.stderr) == (0, "")
+    assert r.stdout.splitlines()[1:3] == [f"Status: {status}", f"Sampled: {sampled_at}"]
+
+
 def test_sizes_of_every_unit_and_missing_optionals(zemk, server):
     body = answer(memoryTotalBytes=1048575, memoryUsedBytes=1048575,
                   memoryAvailableBytes=DROP, swapTotalBytes=DROP, swapUsedBytes=DROP,

@@ -194,7 +194,66 @@ def test_linked_clone_dates_follow_the_local_time_zone(zemk, server):
     assert r.stdout.splitlines()[1] == "a" * 24 + "Jan 5, 2026, 6:30\u202fPM"
 
 
-# The table lists look only at the body: the status and a transport error are not examined.
+def list_dates(zemk, server, group, dates, env=None):
+    """The date cells `group list` shows for rows with those dates (one row each)."""
+    reply_key, key = {"checkpoint": ("checkpoints", "date"),
+                      "linkedclone": ("clones", "createdDate")}[group]
+    rows = [{"name": f"r{i}", key: date} for i, date in enumerate(dates)]
+    server.reply(f"/vm/{group}/list", body={reply_key: rows})
+    r = zemk(group, "list", "v", *remote(server), env=env)
+    assert (r.status, r.stderr) == (0, "")
+    lines = r.stdout.splitlines()[1:1 + len(rows)]
+    return [line[24:48].rstrip() if group == "checkpoint" else line[24:] for line in lines]
+
+
+# Every year from 0001 to 9999 shows as itself, in the Gregorian calendar throughout.
+FAR_DATES = [
+    ("0001-01-01T00:00:00Z", "Jan 1, 1, 12:00\u202fAM"),
+    ("1582-10-04T12:00:00Z", "Oct 4, 1582, 12:00\u202fPM"),
+    ("1600-02-29T12:00:00Z", "Feb 29, 1600, 12:00\u202fPM"),
+    ("1677-09-21T00:12:43Z", "Sep 21, 1677, 12:12\u202fAM"),
+    ("2262-04-11T23:47:17Z", "Apr 11, 2262, 11:47\u202fPM"),
+    ("2300-01-01T00:00:00Z", "Jan 1, 2300, 12:00\u202fAM"),
+    ("2300-01-01T00:00:00-05:30", "Jan 1, 2300, 5:30\u202fAM"),
+    ("9999-12-31T23:59:59Z", "Dec 31, 9999, 11:59\u202fPM"),
+]
+
+
+@pytest.mark.parametrize("group", ["checkpoint", "linkedclone"])
+def test_dates_of_any_year_print_as_themselves(zemk, server, group):
+    dates = [iso for iso, _ in FAR_DATES]
+    assert list_dates(zemk, server, group, dates) == [shown for _, shown in FAR_DATES]
+
+
+# The date locale is the first of LC_ALL, LC_TIME and LANG that is set and not empty;
+# C and POSIX name the C locale's styles, and LC_MESSAGES plays no part.
+DE, FR, JA = "05.01.2026, 09:30", "5 janv. 2026, 09:30", "2026/01/05 9:30"
+
+
+@pytest.mark.parametrize("env,shown", [
+    ({"LANG": "C.UTF-8"}, JAN5),
+    ({"LANG": ""}, JAN5),
+    ({"LANG": "POSIX"}, JAN5),
+    ({"LANG": "de_DE.UTF-8"}, DE),
+    ({"LANG": "de_DE.UTF-8@euro"}, DE),
+    ({"LANG": "en_GB.UTF-8"}, "5 Jan 2026, 09:30"),
+    ({"LC_ALL": "", "LANG": "de_DE.UTF-8"}, DE),
+    ({"LC_ALL": "", "LC_TIME": "", "LANG": "de_DE.UTF-8"}, DE),
+    ({"LC_TIME": "fr_FR.UTF-8", "LANG": "de_DE.UTF-8"}, FR),
+    ({"LC_TIME": "fr_FR.UTF-8", "LANG": ""}, FR),
+    ({"LC_ALL": "ja_JP.UTF-8", "LC_TIME": "fr_FR.UTF-8", "LANG": "de_DE.UTF-8"}, JA),
+    ({"LC_ALL": "C", "LC_TIME": "fr_FR.UTF-8", "LANG": "de_DE.UTF-8"}, JAN5),
+    ({"LC_TIME": "C.UTF-8", "LANG": "de_DE.UTF-8"}, JAN5),
+    ({"LC_MESSAGES": "de_DE.UTF-8", "LANG": "C.UTF-8"}, JAN5),
+    ({"LC_MESSAGES": "de_DE.UTF-8", "LANG": "", "LC_TIME": "fr_FR.UTF-8"}, FR),
+])
+@pytest.mark.parametrize("group", ["checkpoint", "linkedclone"])
+def test_dates_follow_the_date_locale(zemk, server, group, env, shown):
+    assert list_dates(zemk, server, group, ["2026-01-05T09:30:00Z"], env) == [shown]
+
+
+# The table lists decide by the body: a transport error is not examined, and a failed request
+# shows its status unless the body is an error result.
 @pytest.mark.parametrize("status,body,fmt,out", [
     (200, {"result": "error", "message": "x"}, "json", '{"result": "error", "message": "x"}\n'),
     (200, {"clones": [], "checkpoints": [], "flattenProgress": 0.5}, "json",
@@ -202,7 +261,13 @@ def test_linked_clone_dates_follow_the_local_time_zone(zemk, server):
     (200, [], "text", "\u274c Failed to decode response\n"),
     (200, [], "json", "\u274c Failed to decode response\n"),
     (200, "not json", "text", "\u274c Failed to decode response\n"),
-    (500, {"clones": [], "checkpoints": []}, "text", "(none)\n"),
+    (500, {"clones": [], "checkpoints": []}, "text",
+     '\u274c HTTP 500: {"clones": [], "checkpoints": []}\n'),
+    (401, {"error": "Unauthorized"}, "text", '\u274c HTTP 401: {"error": "Unauthorized"}\n'),
+    (401, {"error": "Unauthorized"}, "json", '{"error": "Unauthorized"}\n'),
+    (503, {"message": "Restarting", "flattenProgress": 0.5}, "text",
+     "\u274c HTTP 503: Restarting\n"),
+    (403, {"result": "error", "message": "Forbidden"}, "text", "\u274c Forbidden\n"),
     (404, "Not Found", "json", "\u274c Failed to decode response\n"),
     (200, {"clones": [], "checkpoints": []}, "yaml", "(none)\n"),
 ])

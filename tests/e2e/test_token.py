@@ -32,8 +32,20 @@ ONE = "\n".join([
     "─" * 78,
     "TOKEN ID" + S * 30 + S * 2 + "LABEL" + S * 3 + "VMs" + S * 3 + "SCOPE" + S * 7 + "STATUS",
     "─" * 78,
-    "t1" + S * 36 + S * 2 + "🚀🚀" + S * 4 + "a,b" + S * 3 + S * 12 + "?",
+    "t1" + S * 36 + S * 2 + "🚀🚀" + S * 6 + "a,b" + S * 3 + S * 12 + "?",
     "─" * 78,
+    "1 token",
+]) + "\n"
+
+# LABEL and VMs are measured and padded in user-perceived characters: a combining mark or an
+# emoji of several code points is one, so the next column starts where the header's does.
+COMBINED = "\n".join([
+    "─" * 83,
+    "TOKEN ID" + S * 30 + S * 2 + "LABEL" + S * 8 + "VMs" + S * 3 + "SCOPE" + S * 7 + "STATUS",
+    "─" * 83,
+    "t1" + S * 36 + S * 2 + "Cafe\u0301 👍🏽 team" + S * 2 + "e\u0301,ü" + S * 3 + "operator"
+    + S * 4 + "active",
+    "─" * 83,
     "1 token",
 ]) + "\n"
 
@@ -42,6 +54,9 @@ ONE = "\n".join([
     (200, TOKENS, TABLE),
     (200, {"tokens": [{"tokenId": "t1", "label": "🚀🚀", "vmNames": ["a", "b"],
                        "status": "?"}]}, ONE),
+    (200, {"tokens": [{"tokenId": "t1", "label": "Cafe\u0301 👍🏽 team",
+                       "vmNames": ["e\u0301", "ü"], "scope": "operator", "status": "active"}]},
+     COMBINED),
     (200, {"tokens": []}, "No scoped tokens.\n"),
     (200, [], "❌ Failed to load tokens: unknown error\n"),
     (200, {}, "❌ Failed to load tokens: unknown error\n"),

@@ -143,8 +143,16 @@ TEST(ListResponse, DecidesBetweenFailureBodyErrorRowsAndNone) {
   const std::string two = R"({"disks":[{"id":"a"},{"id":"b"}],"flatten":1})";
   const Row rows[] = {
       {replyWith(two), "text", "", 2, true},
-      // The status is not looked at.
-      {replyWith(two, 500), "text", "", 2, true},
+      // A failed request that is no error result prints the HTTP error line, never rows or
+      // "(none)"; in JSON format the body as it came.
+      {replyWith(two, 500), "text", "❌ HTTP 500: " + two + "\n", -1, false},
+      {replyWith(R"({"error":"Unauthorized"})", 401), "text",
+       "❌ HTTP 401: {\"error\":\"Unauthorized\"}\n", -1, false},
+      {replyWith(R"({"message":"Server down","disks":[]})", 503), "text",
+       "❌ HTTP 503: Server down\n", -1, false},
+      {replyWith(R"({"disks":[]})", 300), "text", "❌ HTTP 300: {\"disks\":[]}\n", -1, false},
+      {replyWith(R"({"disks":[]})", 299), "text", "(none)\n", -1, true},
+      {replyWith(two, 500), "json", two + "\n", -1, false},
       {replyWith(R"({"disks":[]})"), "text", "(none)\n", -1, true},
       {replyWith(R"({"other":[{"id":"a"}]})"), "text", "(none)\n", -1, true},
       {replyWith(R"({"disks":[{"id":"a"},"b"]})"), "text", "(none)\n", -1, true},

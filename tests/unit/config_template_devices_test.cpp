@@ -80,7 +80,7 @@ TEST(TemplateDevices, RequestsCarryTheTemplateFirst) {
 TEST(TemplateDevices, ListsPrintTheirTables) {
   TestServer server;
   server.reply("/api/token-info", {200, R"({"type":"server"})"});
-  server.reply("/vm/network/pf/list", {500, R"({"rules":[{"name":"SSH","hostPort":2222}]})"});
+  server.reply("/vm/network/pf/list", {200, R"({"rules":[{"name":"SSH","hostPort":2222}]})"});
   testing::internal::CaptureStdout();
   cli::parse(templateConfig(), {"network", "pf-list", "base", "--net", "n", "--server", "127.0.0.1",
                                 "--token", "tok", "--port", std::to_string(server.port())})

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/output/list_tables.hpp"
+#include "environment.hpp"
 #include "time_zone.hpp"
 
 namespace {
@@ -30,6 +31,7 @@ const std::string diskHeader = col("NAME", 14) + col("UUID", 38) + col("SIZE", 8
 
 TEST(ListTables, Tables) {
   TimeZone zone("UTC");
+  Environment locale({{"LC_ALL", std::nullopt}, {"LC_TIME", std::nullopt}, {"LANG", "C.UTF-8"}});
   const std::string nnbsp = "\u202f";
   struct Row {
     const char *what;
@@ -113,6 +115,11 @@ TEST(ListTables, Tables) {
        R"([{"name":"c1","createdDate":"2025-12-31T23:59:00+00:00"},{"name":"c2","createdDate":"x"}])",
        col("NAME", 24) + "CREATED\n" + col("c1", 24) + "Dec 31, 2025, 11:59" + nnbsp + "PM\n" +
            col("c2", 24) + "\n2 linked clone(s)\n"},
+      {"linked clones from years beyond what nanoseconds hold", printLinkedCloneTable,
+       R"([{"name":"c1","createdDate":"0001-01-01T00:00:00Z"},
+           {"name":"c2","createdDate":"9999-12-31T23:59:59Z"}])",
+       col("NAME", 24) + "CREATED\n" + col("c1", 24) + "Jan 1, 1, 12:00" + nnbsp + "AM\n" +
+           col("c2", 24) + "Dec 31, 9999, 11:59" + nnbsp + "PM\n2 linked clone(s)\n"},
   };
   for (const Row &r : rows)
     EXPECT_EQ(printed(r.printer, r.rows), r.out) << r.what;

@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include <unicode/locid.h>
-
 #include "client/text/text.hpp"
+#include "environment.hpp"
 #include "time_zone.hpp"
 
 namespace {
@@ -174,6 +173,14 @@ TEST(Text, ParseInternetDate) {
       {"2026-03-01T10:15:30+00:00", false, 1772360130000},
       {"2024-02-29T00:00:00Z", false, 1709164800000},
       {"1969-07-20T20:17:40Z", false, -14182940000},
+      // every year from 0001 to 9999, far outside what 64-bit nanoseconds hold
+      {"0001-01-01T00:00:00Z", false, -62135596800000},
+      {"1600-02-29T12:00:00Z", false, -11670955200000},
+      {"2300-01-01T00:00:00Z", false, 10413792000000},
+      {"9999-12-31T23:59:59Z", false, 253402300799000},
+      {"9999-12-31T23:59:59-23:59", false, 253402387139000},
+      {"0001-01-01T00:00:00+23:59", false, -62135683140000},
+      {"9999-12-31T23:59:59.999999999Z", true, 253402300799999},
       {"2026-03-01T10:15:30.250Z", true, 1772360130250},
       {"2026-03-01T10:15:30.2Z", true, 1772360130200},
       {"2026-03-01T10:15:30.250+02:00", true, 1772352930250},
@@ -214,10 +221,10 @@ TEST(Text, ParseInternetDate) {
       EXPECT_EQ(duration_cast<milliseconds>(t->time_since_epoch()).count(), *r.ms) << r.in;
     }
   }
-  // Nine fraction digits are kept; more are below the clock's resolution.
+  // Six fraction digits are kept; more are below the resolution.
   const auto fine = text::parseInternetDate("2026-03-01T10:15:30.123456789987Z", true);
   ASSERT_TRUE(fine);
-  EXPECT_EQ(duration_cast<nanoseconds>(fine->time_since_epoch()).count() % 1000000000, 123456789);
+  EXPECT_EQ(fine->time_since_epoch().count() % 1000000, 123456);
 }
 
 TEST(Text, FormatInternetDate) {
@@ -231,16 +238,22 @@ TEST(Text, FormatInternetDate) {
       {0, "1970-01-01T00:00:00Z"},
       {-14182940000, "1969-07-20T20:17:40Z"},
       {-14182939500, "1969-07-20T20:17:40Z"}, // before the epoch: floored
+      {-62135596800000, "0001-01-01T00:00:00Z"},
+      {-62135596799001, "0001-01-01T00:00:00Z"},
+      {10413792000000, "2300-01-01T00:00:00Z"},
+      {253402300799999, "9999-12-31T23:59:59Z"},
+      {253402387139000, "10000-01-01T23:58:59Z"},
   };
   for (const Row &r : rows)
     EXPECT_EQ(text::formatInternetDate(text::TimePoint(milliseconds(r.ms))), r.out) << r.ms;
+  // The clock's own time, to the nanosecond, is floored the same way.
+  EXPECT_EQ(text::formatInternetDate(sys_time<nanoseconds>(nanoseconds(1772360130999999999))),
+            "2026-03-01T10:15:30Z");
 }
 
 TEST(Text, LocalDates) {
-  // The styles of en_US_POSIX, the locale ICU takes from LANG=C.UTF-8 or an unset LANG.
-  UErrorCode status = U_ZERO_ERROR;
-  icu::Locale::setDefault(icu::Locale("en_US_POSIX"), status);
-  ASSERT_TRUE(U_SUCCESS(status));
+  // The styles of en_US_POSIX, the locale of LANG=C.UTF-8.
+  Environment locale({{"LC_ALL", std::nullopt}, {"LC_TIME", std::nullopt}, {"LANG", "C.UTF-8"}});
   const std::string nnbsp = "\xE2\x80\xAF";
 
   struct Row {
@@ -261,6 +274,14 @@ TEST(Text, LocalDates) {
        "Dec 31, 2025, 10:00" + nnbsp + "PM"},
       {"Asia/Kolkata", "1969-07-20T20:17:40Z", "1969-07-21 01:47:40",
        "Jul 21, 1969, 1:47" + nnbsp + "AM"},
+      // Years far from now, in the Gregorian calendar throughout (also before 1582).
+      {"UTC", "0001-01-01T00:00:00Z", "0001-01-01 00:00:00", "Jan 1, 1, 12:00" + nnbsp + "AM"},
+      {"UTC", "1582-10-04T12:00:00Z", "1582-10-04 12:00:00", "Oct 4, 1582, 12:00" + nnbsp + "PM"},
+      {"UTC", "1600-02-29T12:00:00Z", "1600-02-29 12:00:00", "Feb 29, 1600, 12:00" + nnbsp + "PM"},
+      {"UTC", "2300-01-01T00:00:00Z", "2300-01-01 00:00:00", "Jan 1, 2300, 12:00" + nnbsp + "AM"},
+      {"UTC", "9999-12-31T23:59:59Z", "9999-12-31 23:59:59", "Dec 31, 9999, 11:59" + nnbsp + "PM"},
+      {"Asia/Tokyo", "9999-12-31T23:59:59Z", "10000-01-01 08:59:59",
+       "Jan 1, 10000, 8:59" + nnbsp + "AM"},
   };
   for (const Row &r : rows) {
     TimeZone zone(r.tz);

@@ -27,8 +27,8 @@ std::string table(const std::string &line, size_t labelWidth, size_t vmsWidth) {
   return rule + "\n" + header + "\n" + rule + "\n" + line + "\n" + rule + "\n1 token\n";
 }
 
-// Column widths come from user-perceived characters; cells are padded in
-// UTF-16 code units and LABEL and VMs are never cut.
+// LABEL and VMs are measured and padded in user-perceived characters and never
+// cut; TOKEN ID and SCOPE are cut to their widths.
 TEST(PrintTokenTable, WidthsAndPadding) {
   struct Row {
     std::string token;
@@ -39,15 +39,20 @@ TEST(PrintTokenTable, WidthsAndPadding) {
   const Row rows[] = {
       {R"({"tokenId":"t","label":"CI","vmNames":["a","b"],"scope":"operator","status":"ok"})",
        "t" + std::string(37, ' ') + "  CI      a,b   operator    ok", 8},
-      // "e" + U+0301 is one character and two code units: width 9 + 2 = 11, one space of padding.
+      // "e" + U+0301 is one character and two code units: width 9 + 2 = 11, two spaces of padding.
       {R"({"tokenId":"t","label":"Cafe\u0301 team"})",
-       "t" + std::string(37, ' ') + "  Cafe\u0301 team       " + std::string(12, ' '), 11},
+       "t" + std::string(37, ' ') + "  Cafe\u0301 team  " + std::string(6 + 12, ' '), 11},
       // CR LF is one character: width 5 + 2 = 7 is below the minimum 8.
       {R"({"tokenId":"t","label":"ab\r\ncd"})",
-       "t" + std::string(37, ' ') + "  ab\r\ncd  " + std::string(6 + 12, ' '), 8},
-      // Four surrogate pairs: width 6 + 2 = 8 but 8 code units: not cut, no padding.
+       "t" + std::string(37, ' ') + "  ab\r\ncd   " + std::string(6 + 12, ' '), 8},
+      // Four surrogate pairs: six characters in ten code units, width 6 + 2 = 8, two spaces.
       {R"({"tokenId":"t","label":"\ud83d\ude80\ud83d\ude80\ud83d\ude80\ud83d\ude80ab"})",
-       "t" + std::string(37, ' ') + "  🚀🚀🚀🚀ab" + std::string(6 + 12, ' '), 8},
+       "t" + std::string(37, ' ') + "  🚀🚀🚀🚀ab  " + std::string(6 + 12, ' '), 8},
+      // The widest VMs decide their width in characters, too: "é,👍🏽" is three, width 5 < 6.
+      {R"({"tokenId":"t","vmNames":["e\u0301","\ud83d\udc4d\ud83c\udffd"]})",
+       "t" + std::string(37, ' ') + "  " + std::string(8, ' ') + "e\u0301,👍🏽   " +
+           std::string(12, ' '),
+       8},
       {R"({"tokenId":")" + id + R"(xyz","scope":"administrators","vmNames":"*"})",
        id + "  " + std::string(8 + 6, ' ') + "administrato", 8},
       {R"({"tokenId":5,"label":["x"],"vmNames":["a",1],"scope":null,"status":true})",

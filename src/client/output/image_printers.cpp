@@ -29,12 +29,13 @@ void printNames(const Value &object, std::string_view key) {
 }
 
 // The padded catalog columns type, alias, name and file; the status column
-// that follows them is not padded.
+// that follows them is not padded. A cell is escaped for the terminal before
+// it is measured: the width is what shows.
 std::string catalogCells(const std::array<std::string, 4> &cells) {
   constexpr std::array<size_t, 4> widths = {7, 22, 28, 38};
   std::string out;
   for (size_t i = 0; i < cells.size(); ++i)
-    out += padCatalogCell(cells[i], widths[i]);
+    out += padCatalogCell(terminal::forTerminal(cells[i], STDOUT_FILENO), widths[i]);
   return out;
 }
 

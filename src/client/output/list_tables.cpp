@@ -1,6 +1,9 @@
 #include "client/output/list_tables.hpp"
 
+#include <unistd.h>
+
 #include "client/output/printers.hpp"
+#include "client/terminal.hpp"
 #include "client/text/json.hpp"
 #include "client/text/reply_fields.hpp"
 #include "client/text/text.hpp"
@@ -197,7 +200,8 @@ void printColumnTable(const ColumnTable &table, const JSON &rows) {
   auto line = [&](auto cellText) {
     std::string out;
     for (const TableColumn &column : table.columns) {
-      std::string cell = cellText(column);
+      // Escaped first: a control character shows as several, and the width is what shows.
+      std::string cell = terminal::forTerminal(cellText(column), STDOUT_FILENO);
       out += column.width == 0 ? cell : ::text::padUtf16(cell, column.width);
     }
     printLine(out);

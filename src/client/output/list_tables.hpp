@@ -6,7 +6,8 @@
 //
 // Cells are padded with spaces or cut to their width in UTF-16 code units
 // with no separator between columns; the last column is written as it is. A
-// member that is missing or of another type shows the column's default.
+// member that is missing or of another type shows the column's default. On a
+// terminal a cell's control characters are escaped before it is measured.
 
 #include <cstddef>
 #include <cstdint>

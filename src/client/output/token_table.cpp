@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "client/output/printers.hpp"
+#include "client/terminal.hpp"
 #include "client/text/reply_fields.hpp"
 #include "client/text/text.hpp"
 
@@ -25,15 +28,16 @@ std::string joinedVMs(const Value &token) {
   return out;
 }
 
-// Spaces up to `width` UTF-16 code units; a longer text is kept whole.
-std::string padWhole(const std::string &text, size_t width) {
-  size_t length = text::utf16Length(text);
-  return length >= width ? text : text + std::string(width - length, ' ');
+// LABEL and VMs are measured and padded in user-perceived characters and never cut.
+std::string line(const TokenRow &row, size_t labelWidth, size_t vmsWidth) {
+  return text::padUtf16(row.id, 38) + "  " + text::padGraphemes(row.label, labelWidth) +
+         text::padGraphemes(row.vms, vmsWidth) + text::padUtf16(row.scope, 12) + row.status;
 }
 
-std::string line(const TokenRow &row, size_t labelWidth, size_t vmsWidth) {
-  return text::padUtf16(row.id, 38) + "  " + padWhole(row.label, labelWidth) +
-         padWhole(row.vms, vmsWidth) + text::padUtf16(row.scope, 12) + row.status;
+// The server's text as it shows: on a terminal its control characters are escaped, and a
+// width counts the escapes.
+std::string shown(const Value &token, std::string_view key) {
+  return terminal::forTerminal(fields::textOr(token, key, ""), STDOUT_FILENO);
 }
 
 } // namespace
@@ -56,9 +60,10 @@ void printTokenTable(const http::Reply &reply) {
   size_t labelWidth = 8;
   size_t vmsWidth = 6;
   for (const Value &token : *tokens) {
-    TokenRow &row = rows.emplace_back(TokenRow{
-        fields::textOr(token, "tokenId", ""), fields::textOr(token, "label", ""), joinedVMs(token),
-        fields::textOr(token, "scope", ""), fields::textOr(token, "status", "")});
+    TokenRow &row =
+        rows.emplace_back(TokenRow{shown(token, "tokenId"), shown(token, "label"),
+                                   terminal::forTerminal(joinedVMs(token), STDOUT_FILENO),
+                                   shown(token, "scope"), shown(token, "status")});
     labelWidth = std::max(labelWidth, text::graphemeCount(row.label) + 2);
     vmsWidth = std::max(vmsWidth, text::graphemeCount(row.vms) + 2);
   }

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 
 #include <unicode/brkiter.h>
 #include <unicode/datefmt.h>
+#include <unicode/gregocal.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 #include <unicode/uchar.h>
@@ -106,14 +108,51 @@ std::optional<int> digits(std::string_view s, size_t pos, size_t n) {
 }
 
 // The local wall-clock fields of `time` (TZ), or nothing when the C library cannot say.
-std::optional<std::tm> localFields(TimePoint time) {
-  const auto secs = std::chrono::floor<std::chrono::seconds>(time).time_since_epoch().count();
-  const auto t = static_cast<std::time_t>(secs);
+std::optional<std::tm> localFields(std::chrono::sys_seconds time) {
+  const auto t = static_cast<std::time_t>(time.time_since_epoch().count());
   tzset(); // localtime_r need not notice a changed TZ by itself
   std::tm tm{};
   if (localtime_r(&t, &tm) == nullptr)
     return std::nullopt;
   return tm;
+}
+
+// The locale of the date category as the C library would choose it, without our calling
+// setlocale (numbers stay with "."): the first of LC_ALL, LC_TIME and LANG that is set and not
+// empty; C and POSIX, with any codeset such as C.UTF-8, and none at all give en_US_POSIX,
+// whose styles write "Mar 1, 2026, 10:15 AM" (with ICU 72 the space before AM is U+202F
+// NARROW NO-BREAK SPACE, as the locale data has it).
+std::string dateLocaleName() {
+  for (const char *variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+    const char *value = std::getenv(variable);
+    if (value == nullptr || *value == '\0')
+      continue;
+    const std::string_view name(value);
+    const std::string_view language = name.substr(0, name.find_first_of(".@"));
+    if (language == "C" || language == "POSIX")
+      break;
+    return std::string(name);
+  }
+  return "en_US_POSIX";
+}
+
+// The medium date and short time formatter of the locale named `name` (a POSIX name such as
+// de_DE.UTF-8 is read as ICU reads one), on GMT. A Gregorian calendar is made proleptic:
+// ICU's switches to the Julian calendar before October 1582, and dates are written as given.
+std::unique_ptr<icu::DateFormat> dateFormat(const std::string &name) {
+  std::unique_ptr<icu::DateFormat> made(
+      icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort,
+                                              icu::Locale::createCanonical(name.c_str())));
+  if (!made)
+    return nullptr;
+  std::unique_ptr<icu::Calendar> calendar(made->getCalendar()->clone());
+  if (auto *gregorian = dynamic_cast<icu::GregorianCalendar *>(calendar.get())) {
+    UErrorCode status = U_ZERO_ERROR;
+    gregorian->setGregorianChange(U_DATE_MIN, status);
+  }
+  calendar->adoptTimeZone(icu::TimeZone::createTimeZone("GMT"));
+  made->adoptCalendar(calendar.release());
+  return made;
 }
 
 } // namespace
@@ -246,7 +285,7 @@ std::optional<TimePoint> parseInternetDate(std::string_view s, bool fractionalSe
     return std::nullopt;
 
   size_t pos = 19;
-  nanoseconds fraction{0};
+  microseconds fraction{0};
   if (pos < s.size() && s[pos] == '.') {
     if (!fractionalSeconds)
       return std::nullopt;
@@ -255,11 +294,11 @@ std::optional<TimePoint> parseInternetDate(std::string_view s, bool fractionalSe
       ++end;
     if (end == pos)
       return std::nullopt;
-    // Nanoseconds: the first nine digits count, the rest are below the clock's resolution.
-    int64_t ns = 0;
-    for (size_t i = 0; i < 9; ++i)
-      ns = ns * 10 + (pos + i < end ? s[pos + i] - '0' : 0);
-    fraction = nanoseconds{ns};
+    // Microseconds: the first six digits count, the rest are below the resolution.
+    int64_t us = 0;
+    for (size_t i = 0; i < 6; ++i)
+      us = us * 10 + (pos + i < end ? s[pos + i] - '0' : 0);
+    fraction = microseconds{us};
     pos = end;
   } else if (fractionalSeconds) {
     return std::nullopt;
@@ -284,15 +323,14 @@ std::optional<TimePoint> parseInternetDate(std::string_view s, bool fractionalSe
     return std::nullopt;
 
   const auto local = sys_days{date} + hours{*hour} + minutes{*minute} + seconds{*second};
-  return time_point_cast<TimePoint::duration>(local - offset + fraction);
+  return local - offset + fraction;
 }
 
-std::string formatInternetDate(TimePoint time) {
+std::string formatInternetDate(std::chrono::sys_seconds time) {
   using namespace std::chrono;
-  const auto secs = floor<seconds>(time);
-  const auto days = floor<std::chrono::days>(secs);
+  const auto days = floor<std::chrono::days>(time);
   const year_month_day date{days};
-  const hh_mm_ss clock{secs - days};
+  const hh_mm_ss clock{time - days};
   char buf[64];
   std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02dZ", int(date.year()),
                 unsigned(date.month()), unsigned(date.day()), int(clock.hours().count()),
@@ -300,7 +338,7 @@ std::string formatInternetDate(TimePoint time) {
   return buf;
 }
 
-std::string formatLocalDateTime(TimePoint time) {
+std::string formatLocalDateTime(std::chrono::sys_seconds time) {
   const auto tm = localFields(time);
   if (!tm)
     return "";
@@ -310,21 +348,15 @@ std::string formatLocalDateTime(TimePoint time) {
   return buf;
 }
 
-std::string formatMediumDateShortTime(TimePoint time) {
-  // The locale is ICU's default, which follows LC_ALL, then LC_MESSAGES, then LANG (we never
-  // call setlocale). C and POSIX, with any codeset such as C.UTF-8, and an unset environment
-  // all give en_US_POSIX, whose styles write "Mar 1, 2026, 10:15 AM" (with ICU 72 the space
-  // before AM is U+202F NARROW NO-BREAK SPACE, as the locale data has it).
-  //
+std::string formatMediumDateShortTime(std::chrono::sys_seconds time) {
   // The time zone is the C library's (TZ, read afresh each call) rather than ICU's, which is
   // fixed at first use: the local wall-clock time is formatted as if it were GMT.
-  thread_local std::unique_ptr<icu::DateFormat> format = [] {
-    std::unique_ptr<icu::DateFormat> made(icu::DateFormat::createDateTimeInstance(
-        icu::DateFormat::kMedium, icu::DateFormat::kShort, icu::Locale::getDefault()));
-    if (made)
-      made->adoptTimeZone(icu::TimeZone::createTimeZone("GMT"));
-    return made;
-  }();
+  thread_local std::string localeName;
+  thread_local std::unique_ptr<icu::DateFormat> format;
+  if (const std::string name = dateLocaleName(); !format || name != localeName) {
+    localeName = name;
+    format = dateFormat(name);
+  }
   const auto tm = localFields(time);
   if (!format || !tm)
     return "";

@@ -57,20 +57,40 @@ std::string utf8Lossy(std::string_view bytes);
 // 0x9F outside any UTF-8 sequence as "\x9b". Everything else stays as it is.
 std::string escapeControls(std::string_view text);
 
-using TimePoint = std::chrono::system_clock::time_point;
+// A moment to the microsecond. 64 bits of microseconds span every year from 0001 to 9999 with
+// room to spare (nanoseconds end in 2262).
+using TimePoint = std::chrono::sys_time<std::chrono::microseconds>;
 
 // An ISO 8601 internet date-time ("2026-03-01T10:15:30Z", "...+02:00"); with
 // `fractionalSeconds` the seconds must carry a fraction (".250"), without it they must not.
+// Fraction digits beyond the sixth are dropped.
 std::optional<TimePoint> parseInternetDate(std::string_view text, bool fractionalSeconds = false);
 
-// "yyyy-MM-ddTHH:mm:ssZ" in UTC, whole seconds.
-std::string formatInternetDate(TimePoint time);
+// "yyyy-MM-ddTHH:mm:ssZ" in UTC.
+std::string formatInternetDate(std::chrono::sys_seconds time);
 
 // "yyyy-MM-dd HH:mm:ss" in the local time zone (TZ).
-std::string formatLocalDateTime(TimePoint time);
+std::string formatLocalDateTime(std::chrono::sys_seconds time);
 
-// The locale's medium date and short time in the local time zone ("Mar 1, 2026, 10:15 AM").
-std::string formatMediumDateShortTime(TimePoint time);
+// The medium date and short time of the date locale (LC_ALL, LC_TIME or LANG, the first set
+// and not empty) in the local time zone, in the proleptic Gregorian calendar where the locale
+// uses the Gregorian one ("Mar 1, 2026, 10:15 AM"; with C, POSIX or none set, en_US_POSIX).
+std::string formatMediumDateShortTime(std::chrono::sys_seconds time);
+
+// Any system-clock time, a parsed date as well as the clock's own `now()`, is formatted by its
+// whole seconds.
+template <typename Duration> std::string formatInternetDate(std::chrono::sys_time<Duration> time) {
+  return formatInternetDate(std::chrono::floor<std::chrono::seconds>(time));
+}
+
+template <typename Duration> std::string formatLocalDateTime(std::chrono::sys_time<Duration> time) {
+  return formatLocalDateTime(std::chrono::floor<std::chrono::seconds>(time));
+}
+
+template <typename Duration>
+std::string formatMediumDateShortTime(std::chrono::sys_time<Duration> time) {
+  return formatMediumDateShortTime(std::chrono::floor<std::chrono::seconds>(time));
+}
 
 // `value` truncated toward zero, or nothing when that is not a finite 64-bit integer.
 std::optional<int64_t> truncateToInt64(double value);

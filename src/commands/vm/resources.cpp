@@ -85,9 +85,9 @@ bool isPlausible(const GuestResources &r, const std::string &name) {
 }
 
 std::string statusWord(const GuestResources &r) {
-  double age = std::chrono::duration<double>(std::chrono::system_clock::now() -
-                                             *parseSampleDate(r.sampledAt))
-                   .count();
+  // In the dates' own unit: the clock's nanoseconds cannot hold every year a sample may carry.
+  const auto now = std::chrono::floor<text::TimePoint::duration>(std::chrono::system_clock::now());
+  double age = std::chrono::duration<double>(now - *parseSampleDate(r.sampledAt)).count();
   if (age > 5)
     return "Stale (last known sample)";
   return r.sample.cpuPercent ? "Live" : "CPU warming up";
