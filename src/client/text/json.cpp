@@ -218,7 +218,9 @@ std::string encodeJSONText(const Value &value, bool pretty) {
   return write(value, {.pretty = pretty, .escapeSlashes = false}).value_or("null");
 }
 
-std::optional<Value> parseJSONLine(std::string_view text) {
+std::optional<Value> read(std::string_view bytes) {
+  if (bytes.find('\0') != std::string_view::npos)
+    return std::nullopt;
   bool tooDeep = false;
   const Value::parser_callback_t depthCheck = [&](int depth, Value::parse_event_t event, Value &) {
     if ((event == Value::parse_event_t::object_start ||
@@ -227,11 +229,20 @@ std::optional<Value> parseJSONLine(std::string_view text) {
       tooDeep = true;
     return !tooDeep; // once too deep, nothing more is kept
   };
-  Value v = Value::parse(text.begin(), text.end(), depthCheck, /*allow_exceptions=*/false);
+  Value v = Value::parse(bytes.begin(), bytes.end(), depthCheck, /*allow_exceptions=*/false);
   if (tooDeep || v.is_discarded())
     return std::nullopt;
   return v;
 }
+
+Value readOrThrow(std::string_view bytes) {
+  if (const size_t nul = bytes.find('\0'); nul != std::string_view::npos)
+    throw Value::parse_error::create(
+        101, nul + 1, "syntax error while parsing value - unexpected NUL byte", nullptr);
+  return Value::parse(bytes.begin(), bytes.end());
+}
+
+std::optional<Value> parseJSONLine(std::string_view text) { return read(text); }
 
 const Value *member(const Value &object, std::string_view key) {
   if (!object.is_object())
