@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include "client/net/connection.hpp"
 #include "client/net/http.hpp"
 #include "client/text/text.hpp"
+#include "client/text/whole_number.hpp"
 #include "mcp/results.hpp"
 
 namespace mcp {
@@ -39,19 +39,6 @@ std::string deniedText(MCPTier tier) {
     break;
   }
   return "";
-}
-
-// A decimal integer: optional sign, digits, fitting in 64 bits.
-std::optional<int64_t> parseInteger(std::string_view s) {
-  if (!s.empty() && s.front() == '+')
-    s.remove_prefix(1);
-  if (s.empty() || (s.front() == '-' && s.size() == 1))
-    return std::nullopt;
-  int64_t v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size())
-    return std::nullopt;
-  return v;
 }
 
 // The whole text read as a number by strtod in the C locale.
@@ -104,7 +91,7 @@ Value validateArgumentValue(const Value &value, const MCPParam &param) {
   case MCPParamType::integer: {
     std::optional<int64_t> v = json::extractWholeNumber(&value);
     if (!v && value.is_string())
-      v = parseInteger(text::trimWhitespace(value.get<std::string>()));
+      v = text::parseWholeNumber(text::trimWhitespace(value.get<std::string>()));
     if (!v)
       throw MCPToolError(p + " must be a whole number.");
     checkRange(static_cast<double>(*v), param);
