@@ -163,6 +163,9 @@ MCPArgs validateArguments(const MCPCatalog &catalog, const Value &arguments,
     if (p.required && !checked.has(p.name))
       throw MCPToolError("'" + p.name + "' is required for action '" + action.name + "'.");
   if (const auto &allow = catalog.policy.vmAllowlist) {
+    const auto refuse = [](const std::string &name) {
+      return MCPToolError("VM '" + name + "' is not in this MCP server's --allow-vm list.");
+    };
     for (const MCPParam &p : action.params) {
       const Value *v = p.vmName ? checked.find(p.name) : nullptr;
       if (v == nullptr)
@@ -174,9 +177,14 @@ MCPArgs validateArguments(const MCPCatalog &catalog, const Value &arguments,
         for (const Value &e : *v)
           if (e.is_string())
             names.push_back(e.get<std::string>());
+      // A value naming no VM (",,", " , ", []) would still go out as the request's name.
+      if (names.empty()) {
+        const Value *given = json::member(arguments, p.name);
+        throw refuse(given && given->is_string() ? given->get<std::string>() : "");
+      }
       for (const std::string &n : names)
         if (!allow->contains(text::toLower(text::trimWhitespace(n))))
-          throw MCPToolError("VM '" + n + "' is not in this MCP server's --allow-vm list.");
+          throw refuse(n);
     }
   }
   if (action.validate)

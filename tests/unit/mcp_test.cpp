@@ -174,6 +174,10 @@ TEST(MCPValidation, ArgumentsInOrderOfTheChecks) {
   };
   EXPECT_EQ(error({{"vm", " DEV "}}), "accepted");
   EXPECT_EQ(error({{"vm", "dev,prod"}}), "VM 'prod' is not in this MCP server's --allow-vm list.");
+  // A value that names no VM is refused like a VM that is not allowed.
+  EXPECT_EQ(error({{"vm", ",,"}}), "VM ',,' is not in this MCP server's --allow-vm list.");
+  EXPECT_EQ(error({{"vm", " , "}}), "VM ' , ' is not in this MCP server's --allow-vm list.");
+  EXPECT_EQ(error({{"vm", ""}}), "VM '' is not in this MCP server's --allow-vm list.");
   EXPECT_EQ(error({{"vm", nullptr}}), "'vm' is required for action 'act'.");
   EXPECT_EQ(error({{"vm", "dev"}, {"q", 1}}),
             "Unknown argument 'q' for action 'act'. Valid arguments: vm, z.");
