@@ -226,6 +226,13 @@ TEST(JSONValues, ReadOrThrowSaysWhy) {
   }
 }
 
+TEST(JSONWriter, RawNumbersAreWrittenAsGiven) {
+  EXPECT_EQ(json::encodeJSONText({{"id", json::rawNumber("123456789012345678901234")},
+                                  {"x", json::rawNumber("1.50")}}),
+            R"({"id":123456789012345678901234,"x":1.50})");
+  EXPECT_EQ(json::write(json::rawNumber("-1E2")), "-1E2");
+}
+
 TEST(JSONValues, Extract) {
   const Value args = {{"whole", 999999999999999},
                       {"negative", -999999999999999},

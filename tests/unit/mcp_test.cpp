@@ -369,6 +369,7 @@ TEST(MCPServer, TaskKeysAndAuditRecords) {
   EXPECT_EQ(taskKey("7"), "s:7");
   EXPECT_EQ(taskKey(7), "n:7");
   EXPECT_EQ(taskKey(nullptr), "n:null");
+  EXPECT_EQ(taskKey(json::rawNumber("123456789012345678901234")), "n:123456789012345678901234");
   const Value record = makeAuditRecord("T", "vm_power",
                                        {{"action", "start"},
                                         {"vm", "web"},

@@ -22,8 +22,12 @@ struct WriteOptions {
 // The JSON text of `value`: object keys in `keyLess` order, floats with a whole value written
 // without a fraction (2.0 as 2), other floats in their shortest round-trip form, non-ASCII as
 // UTF-8 (invalid UTF-8 as U+FFFD), control characters escaped. Nothing when `value` holds,
-// anywhere, a non-finite number or a binary or discarded value.
+// anywhere, a non-finite number, a discarded value or a binary value other than a `rawNumber`.
 std::optional<std::string> write(const Value &value, WriteOptions options = {});
+
+// A number kept as the text it was written with (`text` must be a JSON number), for numbers a
+// double cannot hold exactly, such as an id of 24 digits: `write` writes the text unchanged.
+Value rawNumber(std::string_view text);
 
 // The key order: letter case ignored, runs of digits compared by numeric value (item9 before
 // item10), keys equal under that ordered by code point (B before b). Root-locale collation.
