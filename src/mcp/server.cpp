@@ -119,9 +119,13 @@ void MCPServer::serve(int fd) {
       continue;
     if (n <= 0)
       break;
+    // Only the new bytes can hold a line feed: searching the whole pending line again after
+    // every read would cost the square of its length.
+    size_t searchFrom = pending.size();
     pending.append(buffer, static_cast<size_t>(n));
     size_t start = 0;
-    for (size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1)
+    for (size_t nl; (nl = pending.find('\n', searchFrom)) != std::string::npos;
+         start = searchFrom = nl + 1)
       handle(std::string_view(pending).substr(start, nl - start));
     pending.erase(0, start);
   }
