@@ -65,6 +65,12 @@ struct Arg {
   std::string synopsis() const;
 };
 
+// Where from_chars starts reading a number typed as `text`: past a leading "+", which it does
+// not read itself, unless another sign follows ("+-5" is no number).
+inline const char *numberStart(const std::string &text) {
+  return text.data() + (text.starts_with('+') && !text.starts_with("+-") ? 1 : 0);
+}
+
 // Conversions of typed text into field types.
 void convert(const std::string &text, std::string &out);
 void convert(const std::string &text, bool &out);
@@ -72,10 +78,8 @@ void convert(const std::string &text, double &out);
 template <class T>
 requires std::is_integral_v<T> &&
     (!std::is_same_v<T, bool>)void convert(const std::string &text, T &out) {
-  const char *b = text.data();
-  const char *e = b + text.size();
-  if (b != e && *b == '+')
-    ++b;
+  const char *b = numberStart(text);
+  const char *e = text.data() + text.size();
   T v{};
   auto [p, ec] = std::from_chars(b, e, v);
   if (b == e || ec != std::errc() || p != e)

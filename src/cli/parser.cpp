@@ -22,10 +22,8 @@ void convert(const std::string &text, bool &out) {
 }
 
 void convert(const std::string &text, double &out) {
-  const char *b = text.data();
-  const char *e = b + text.size();
-  if (b != e && *b == '+')
-    ++b;
+  const char *b = numberStart(text);
+  const char *e = text.data() + text.size();
   double v = 0;
   auto [p, ec] = std::from_chars(b, e, v);
   if (b == e || ec != std::errc() || p != e)

@@ -19,19 +19,13 @@ bool isErrorResult(const nlohmann::json &body) {
   return result != body.end() && result->is_string() && *result == "error";
 }
 
-// What the read of a configuration says about its webhook list.
-struct StoredWebhookURLs {
-  bool readable = false; // a configuration came back: 2xx, a JSON object, no error result
-  // Its list: empty when the member is missing; nothing when the member is there but not an
-  // array of texts, a list this client cannot rebuild without losing entries.
-  std::optional<std::vector<std::string>> urls;
-};
-
-StoredWebhookURLs storedWebhookURLs(const http::Reply &reply) {
+// The webhook list of the configuration read; nothing when no configuration came back (2xx, a
+// JSON object, no error result) or its list is not one this client can rebuild whole.
+std::optional<std::vector<std::string>> storedWebhookURLs(const http::Reply &reply) {
   auto body = answered(reply) ? parseBody(reply) : std::nullopt;
   if (!body || !body->is_object() || isErrorResult(*body))
-    return {};
-  return {true, webhookURLsOf(*body)};
+    return std::nullopt;
+  return webhookURLsOf(*body);
 }
 
 // Why the read gave no list: a failure or an error result as the action printer shows it; a
@@ -116,36 +110,32 @@ void editWebhookURLs(std::string_view targetKey, const std::string &target,
   std::string path = targetKey == "template" ? "/vm/template/full-config" : "/vm/full-config";
   std::string url = apiURLOrThrow(config, path, {{std::string(targetKey), target}});
   http::Reply reply = http::send(apiRequest(url, config.token));
-  StoredWebhookURLs stored = storedWebhookURLs(reply);
+  const std::optional<std::vector<std::string>> stored = storedWebhookURLs(reply);
 
-  if (list) {
-    // A malformed list shows as no list; nothing is written in list mode.
-    if (!stored.readable) {
-      printFailedRead(reply);
-      return;
-    }
-    if (!stored.urls || stored.urls->empty())
-      printLine("(none)");
-    for (const auto &u : stored.urls.value_or(std::vector<std::string>{}))
-      printLine(u);
+  // Without the stored list there is nothing to show, and a change would replace it with a
+  // list that lacks its entries: show why the read failed and write nothing. Only a clear
+  // needs no stored list. Nothing is written in list mode.
+  if (!stored && (list || !clear)) {
+    printFailedRead(reply);
     return;
   }
-  // Without the stored list a change would replace it with a list that lacks its entries: show
-  // why the read failed and write nothing.
-  if (!stored.urls && !clear) {
-    printFailedRead(reply);
+  if (list) {
+    if (stored->empty())
+      printLine("(none)");
+    for (const auto &u : *stored)
+      printLine(u);
     return;
   }
 
   std::vector<std::string> urls =
-      editWebhookList(clear ? std::vector<std::string>{} : *stored.urls,
+      editWebhookList(clear ? std::vector<std::string>{} : *stored,
                       add && !add->empty() ? add : std::nullopt, remove);
   patchVM(targetKey, target, config, {{"webhookUrls", webhookURLsText(urls, true)}});
 }
 
 std::optional<std::vector<std::string>> webhookURLsOf(const nlohmann::json &configuration) {
   auto stored = configuration.find("webhookUrls");
-  if (stored == configuration.end())
+  if (stored == configuration.end() || stored->is_null())
     return std::vector<std::string>{};
   if (!stored->is_array() || !std::all_of(stored->begin(), stored->end(),
                                           [](const nlohmann::json &v) { return v.is_string(); }))

@@ -57,13 +57,13 @@ void showListResponse(const std::string &url, const std::string &token, std::str
 
 // Reads the webhook URL list of the VM or template ("/vm/full-config" or
 // "/vm/template/full-config"), then either prints it (`list`: one URL a line,
-// "(none)" when empty or not an array of texts; nothing written) or writes
+// "(none)" when empty; nothing written) or writes
 // back, through patchVM as the one item "webhookUrls", the list started empty
 // (`clear`) or from the current one, `add` appended when not empty and not
 // present, every `remove` entry dropped. A read that brings no configuration
 // (transport error, non-2xx, a body that is not a JSON object, an error
-// result), or, for a change, a stored list that is not an array of texts,
-// writes nothing, unless `clear` makes the current list irrelevant: the
+// result), or a stored list that is not an array of texts, shows the failure
+// and writes nothing, unless `clear` (without `list`) needs no current list: the
 // failure is printed as the action printer prints it, a successful answer
 // without a usable list as "❌ Failed to decode response". Throws what
 // patchVM throws, and "Failed to construct API URL" when the read URL cannot
@@ -72,9 +72,9 @@ void editWebhookURLs(std::string_view targetKey, const std::string &target,
                      const ResolvedConfig &config, const std::optional<std::string> &add,
                      const std::optional<std::string> &remove, bool clear, bool list);
 
-// The webhook list of a configuration object: empty when it has no "webhookUrls"; nothing
-// when that member is not an array of texts (a list that cannot be rebuilt without losing
-// entries).
+// The webhook list of a configuration object: empty when its "webhookUrls" is missing or null;
+// nothing when that member is anything else than an array of texts (a list that cannot be
+// rebuilt without losing entries).
 std::optional<std::vector<std::string>> webhookURLsOf(const nlohmann::json &configuration);
 
 // The list after a change: `add` appended unless an equal entry is there, then every entry

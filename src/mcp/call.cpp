@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include "client/net/connection.hpp"
 #include "client/net/http.hpp"
 #include "client/text/text.hpp"
+#include "client/text/whole_number.hpp"
 #include "mcp/results.hpp"
 
 namespace mcp {
@@ -39,19 +39,6 @@ std::string deniedText(MCPTier tier) {
     break;
   }
   return "";
-}
-
-// A decimal integer: optional sign, digits, fitting in 64 bits.
-std::optional<int64_t> parseInteger(std::string_view s) {
-  if (!s.empty() && s.front() == '+')
-    s.remove_prefix(1);
-  if (s.empty() || (s.front() == '-' && s.size() == 1))
-    return std::nullopt;
-  int64_t v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size())
-    return std::nullopt;
-  return v;
 }
 
 // The whole text read as a number by strtod in the C locale.
@@ -104,7 +91,7 @@ Value validateArgumentValue(const Value &value, const MCPParam &param) {
   case MCPParamType::integer: {
     std::optional<int64_t> v = json::extractWholeNumber(&value);
     if (!v && value.is_string())
-      v = parseInteger(text::trimWhitespace(value.get<std::string>()));
+      v = text::parseWholeNumber(text::trimWhitespace(value.get<std::string>()));
     if (!v)
       throw MCPToolError(p + " must be a whole number.");
     checkRange(static_cast<double>(*v), param);
@@ -176,6 +163,9 @@ MCPArgs validateArguments(const MCPCatalog &catalog, const Value &arguments,
     if (p.required && !checked.has(p.name))
       throw MCPToolError("'" + p.name + "' is required for action '" + action.name + "'.");
   if (const auto &allow = catalog.policy.vmAllowlist) {
+    const auto refuse = [](const std::string &name) {
+      return MCPToolError("VM '" + name + "' is not in this MCP server's --allow-vm list.");
+    };
     for (const MCPParam &p : action.params) {
       const Value *v = p.vmName ? checked.find(p.name) : nullptr;
       if (v == nullptr)
@@ -187,9 +177,14 @@ MCPArgs validateArguments(const MCPCatalog &catalog, const Value &arguments,
         for (const Value &e : *v)
           if (e.is_string())
             names.push_back(e.get<std::string>());
+      // A value naming no VM (",,", " , ", []) would still go out as the request's name.
+      if (names.empty()) {
+        const Value *given = json::member(arguments, p.name);
+        throw refuse(given && given->is_string() ? given->get<std::string>() : "");
+      }
       for (const std::string &n : names)
         if (!allow->contains(text::toLower(text::trimWhitespace(n))))
-          throw MCPToolError("VM '" + n + "' is not in this MCP server's --allow-vm list.");
+          throw refuse(n);
     }
   }
   if (action.validate)

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -16,6 +17,82 @@ namespace {
 Value params(const Value &message) {
   const Value *p = json::member(message, "params");
   return p && p->is_object() ? *p : Value::object();
+}
+
+// Finds the text of the number at a path of keys in a JSON text, as written, when the number is
+// one the reader holds as a double. A later member of the same key replaces an earlier one, as
+// in the reader.
+class NumberTextAt : public nlohmann::json_sax<Value> {
+public:
+  explicit NumberTextAt(const std::vector<std::string> &path) : path_(path) {}
+
+  std::optional<std::string> text;
+
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t) override { return value(); }
+  bool number_float(number_float_t, const string_t &written) override {
+    if (atPath())
+      text = written;
+    return true;
+  }
+  bool string(string_t &) override { return value(); }
+  bool binary(binary_t &) override { return value(); }
+  bool start_object(std::size_t) override { return open(); }
+  bool key(string_t &k) override {
+    keys_.back() = k;
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string &, const Value::exception &) override {
+    return false;
+  }
+
+private:
+  // The value being read sits at the path: each open container is an object read at its key.
+  bool atPath() const {
+    return keys_.size() == path_.size() && std::equal(keys_.begin(), keys_.end(), path_.begin());
+  }
+  bool value() {
+    if (atPath())
+      text.reset();
+    return true;
+  }
+  bool open() {
+    value();
+    keys_.emplace_back(); // arrays keep no key, so nothing inside one is at the path
+    return true;
+  }
+  bool close() {
+    keys_.pop_back();
+    return true;
+  }
+
+  const std::vector<std::string> &path_;
+  std::vector<std::optional<std::string>> keys_; // the member being read, per open container
+};
+
+// The member of `message` (read from `line`) at `path`, or nothing when there is none. A number
+// the reader holds as a double (an integer beyond 64 bits, a fraction, an exponent) keeps the
+// text it was sent with: request ids travel back exactly as the client wrote them.
+std::optional<Value> memberAsSent(const Value &message, std::string_view line,
+                                  const std::vector<std::string> &path) {
+  const Value *v = &message;
+  for (const std::string &key : path)
+    if ((v = json::member(*v, key)) == nullptr)
+      return std::nullopt;
+  if (!v->is_number_float())
+    return *v;
+  NumberTextAt finder(path);
+  Value::sax_parse(line.begin(), line.end(), &finder);
+  return finder.text ? json::rawNumber(*finder.text) : *v;
+}
+
+std::optional<Value> requestID(const Value &message, std::string_view line) {
+  return memberAsSent(message, line, {"id"});
 }
 
 } // namespace
@@ -42,9 +119,13 @@ void MCPServer::serve(int fd) {
       continue;
     if (n <= 0)
       break;
+    // Only the new bytes can hold a line feed: searching the whole pending line again after
+    // every read would cost the square of its length.
+    size_t searchFrom = pending.size();
     pending.append(buffer, static_cast<size_t>(n));
     size_t start = 0;
-    for (size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1)
+    for (size_t nl; (nl = pending.find('\n', searchFrom)) != std::string::npos;
+         start = searchFrom = nl + 1)
       handle(std::string_view(pending).substr(start, nl - start));
     pending.erase(0, start);
   }
@@ -71,17 +152,17 @@ void MCPServer::handleLine(const std::string &line) {
   if (!parsed->is_object())
     return sendError(nullptr, -32600, "Invalid request: expected one JSON-RPC object per line");
   const Value &message = *parsed;
-  const Value *id = json::member(message, "id");
+  const std::optional<Value> id = requestID(message, line);
   const Value *method = json::member(message, "method");
   if (method == nullptr || !method->is_string()) {
-    if (id == nullptr || message.contains("result") || message.contains("error"))
+    if (!id || message.contains("result") || message.contains("error"))
       return;
     return sendError(*id, -32600, "Invalid request: missing method");
   }
   const std::string name = method->get<std::string>();
   const Value p = params(message);
-  if (id == nullptr)
-    return handleNotification(name, p);
+  if (!id)
+    return handleNotification(name, memberAsSent(message, line, {"params", "requestId"}));
   if (name == "initialize")
     sendResult(*id, handleInitialize(p));
   else if (name == "ping")
@@ -104,11 +185,9 @@ bool MCPServer::latestVersionNegotiated() {
   return state.withLock([](State &s) { return s.protocolVersion >= kLatestProtocolVersion; });
 }
 
-void MCPServer::handleNotification(const std::string &method, const Value &params) {
-  if (method != "notifications/cancelled")
-    return;
-  const Value *requestID = json::member(params, "requestId");
-  if (requestID == nullptr)
+void MCPServer::handleNotification(const std::string &method,
+                                   const std::optional<Value> &requestID) {
+  if (method != "notifications/cancelled" || !requestID)
     return;
   const std::string key = taskKey(*requestID);
   std::shared_ptr<http::Cancellation> task = state.withLock([&](State &s) {
@@ -188,8 +267,8 @@ void MCPServer::runToolCall(const std::string &key, const std::string &line,
                             const std::string &tool, bool structured,
                             const std::shared_ptr<http::Cancellation> &cancellation) {
   const std::optional<Value> message = json::parseJSONLine(line);
-  const Value *id = message ? json::member(*message, "id") : nullptr;
-  if (id == nullptr) {
+  const std::optional<Value> id = message ? requestID(*message, line) : std::nullopt;
+  if (!id) {
     sendError(nullptr, -32603, "Failed to decode the tool request");
   } else {
     const Value p = params(*message);

@@ -40,7 +40,8 @@ private:
     std::map<std::string, std::shared_ptr<http::Cancellation>> tasks;
   };
 
-  void handleNotification(const std::string &method, const Value &params);
+  // `requestID`: the params' "requestId" as sent, when there is one.
+  void handleNotification(const std::string &method, const std::optional<Value> &requestID);
   Value handleInitialize(const Value &params);
   void handleToolsCall(const Value &id, const Value &params, const std::string &line);
   void runToolCall(const std::string &key, const std::string &line, const std::string &tool,

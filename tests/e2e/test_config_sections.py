@@ -389,10 +389,18 @@ def test_webhook_writes_the_whole_list_back(zemk, server, args, written):
     assert value == json.dumps(written, separators=(",", ":")).replace("/", "\\/")
 
 
+@pytest.mark.parametrize("read", [{"name": "vm1"}, {"name": "vm1", "webhookUrls": None}])
+def test_webhook_change_starts_an_absent_or_null_list_empty(zemk, server, read):
+    r = webhook(zemk, server, read, "--add", "https://n/")
+    assert (r.status, r.stdout, r.stderr) == (0, OK_OUT, "")
+    assert server.requests[-1].query == [("name", "vm1"), ("webhookUrls", '["https:\\/\\/n\\/"]')]
+
+
 @pytest.mark.parametrize("read,out", [
     (STORED, "https://a.example/h\nhttps://b.example/h\n"),
     ({"webhookUrls": []}, "(none)\n"),
     ({"name": "vm1"}, "(none)\n"),
+    ({"webhookUrls": None}, "(none)\n"),
 ])
 def test_webhook_list_prints_and_writes_nothing(zemk, server, read, out):
     r = webhook(zemk, server, read, "--list", "--clear", "--add", "https://n/")
@@ -406,9 +414,11 @@ def test_webhook_list_prints_and_writes_nothing(zemk, server, read, out):
     ({"body": "<html>oops</html>"}, "❌ Failed to decode response\n"),
     ({"body": {"webhookUrls": "https://a/"}}, "❌ Failed to decode response\n"),
     ({"body": {"webhookUrls": ["https://a/", None]}}, "❌ Failed to decode response\n"),
+    ({"body": b'{"webhookUrls":[]}\x00<html>'}, "❌ Failed to decode response\n"),
 ])
-@pytest.mark.parametrize("change", [["--add", "https://n/"], ["--remove", "https://a/"], []])
-def test_webhook_change_after_a_failed_read_writes_nothing(zemk, server, reply, out, change):
+@pytest.mark.parametrize("change", [["--add", "https://n/"], ["--remove", "https://a/"], [],
+                                    ["--list"]])
+def test_a_failed_webhook_read_is_reported_and_writes_nothing(zemk, server, reply, out, change):
     server.reply("/vm/full-config", **reply)
     server.reply("/vm/patch", body=OK)
     r = run(zemk, server, "webhook", "vm1", *change)

@@ -143,6 +143,31 @@ def test_an_empty_encoded_body_is_an_empty_body(zemk, server, coding, words, pat
     assert "decompressed" not in plain.stdout
 
 
+# ---- a NUL byte in a body -------------------------------------------------
+
+# JSON, then a NUL byte, then more: a body is all its bytes, so this one is no JSON.
+NUL_BODY = b'{"result":"success","message":"Started","vms":[]}\x00<html>'
+
+
+@pytest.mark.parametrize("words,path,status,stdout,stderr", [
+    (["start", "vm1"], "/vm/start", 0, NUL_BODY.decode() + "\n", ""),
+    (["info", "vm1"], "/vm/info", 0, NUL_BODY.decode() + "\n", ""),
+    (["config", "disk", "list", "vm1"], "/vm/disk/list", 0, "\u274c Failed to decode response\n",
+     ""),
+    (["list"], "/vm/all", 0, "\u274c Could not reach Halvora API\n", ""),
+    (["resources", "vm1"], "/vm/resources", 64, "",
+     "Error: Resources unavailable: Invalid resources response (HTTP 200): parse error at byte "
+     "50: syntax error while parsing value - unexpected NUL byte\n"),
+    (["server-settings", "list"], "/api/config", 64, "",
+     "Error: The server returned an invalid settings response.\n"),
+])
+def test_a_body_holding_a_nul_byte_is_no_json(zemk, server, words, path, status, stdout, stderr):
+    server.reply(path, body=NUL_BODY)
+    r = zemk(*words, *remote(server))
+    assert (r.status, r.stdout) == (status, stdout)
+    assert r.stderr.startswith(stderr) and (stderr or r.stderr == "")
+
+
 # ---- control bytes from the server -----------------------------------------
 
 EVIL = "a\x1b]0;pwned\x07b\x1b[2J\u009bc\x7f"

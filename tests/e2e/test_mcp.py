@@ -201,6 +201,46 @@ def test_invalid_utf8_and_a_last_line_without_line_feed(zemk, server):
         {"jsonrpc": "2.0", "id": 2, "result": {}}]
 
 
+PARSE_ERROR = '{"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"}'
+PING = b'{"jsonrpc":"2.0","id":1,"method":"ping"}'
+
+
+@pytest.mark.parametrize("line", [
+    PING + b"\x00" + PING,
+    PING + b"\x00",
+    b"\x00" + PING,
+    b'{"jsonrpc":"2.0","id":"a\x00b","method":"ping"}',
+])
+def test_a_line_holding_a_nul_byte_is_no_json_and_nothing_after_it_is_lost(zemk, server, line):
+    r = zemk("mcp", *remote(server), input=line + b"\n" + rpc(2, "ping").encode() + b"\n")
+    assert r.stdout.splitlines() == [PARSE_ERROR, '{"id":2,"jsonrpc":"2.0","result":{}}']
+
+
+def test_lines_of_any_length_are_read_whole_across_reads(zemk, server):
+    # Lengths that put line feeds anywhere in a read, and one line of several reads.
+    sizes = [n * 7919 % 90000 for n in range(1, 120)] + [3 << 20, 0]
+    lines = [rpc(n, "ping", {"pad": "x" * size}) for n, size in enumerate(sizes, 1)]
+    r, replies = mcp(zemk, server, lines)
+    assert replies == [{"jsonrpc": "2.0", "id": n, "result": {}} for n in range(1, len(sizes) + 1)]
+
+
+@pytest.mark.parametrize("id", [
+    "123456789012345678901234", "-123456789012345678901234", "18446744073709551616", "1.50",
+    "1E2", "-0.0", "1e-400",
+])
+def test_a_numeric_id_comes_back_exactly_as_sent(zemk, server, id):
+    lines = ['{"jsonrpc":"2.0","id":%s,"method":"ping"}' % id,
+             '{"jsonrpc":"2.0","id":%s,"method":"nope"}' % id,
+             '{"jsonrpc":"2.0","id":%s,"method":"tools/call","params":{"name":"nope"}}' % id]
+    r = zemk("mcp", *remote(server), input="".join(line + "\n" for line in lines))
+    assert r.stdout.splitlines() == [
+        '{"id":%s,"jsonrpc":"2.0","result":{}}' % id,
+        '{"error":{"code":-32601,"message":"Method not found: nope"},"id":%s,"jsonrpc":"2.0"}'
+        % id,
+        '{"id":%s,"jsonrpc":"2.0","result":{"content":[{"text":"Unknown tool \'nope\'.",'
+        '"type":"text"}],"isError":true}}' % id]
+
+
 INSTRUCTIONS = [
     "Halvora runs Linux, macOS and Windows virtual machines on a Mac (remote Mac "
     "http://127.0.0.1:{port}).",
@@ -388,8 +428,17 @@ def test_plus_and_separators_never_change_the_query(zemk, server):
     ({"action": "logs", "vm": "web", "limit": 1001}, [], "'limit' must be at most 1000.", "error"),
     ({"action": "logs", "vm": "web", "limit": 2.5}, [], "'limit' must be a whole number.",
      "error"),
+    ({"action": "logs", "vm": "web", "limit": "+-5"}, [], "'limit' must be a whole number.",
+     "error"),
     ({"action": "status", "vms": ["dev", "Prod"]}, ["--allow-vm", "dev"],
      "VM 'Prod' is not in this MCP server's --allow-vm list.", "error"),
+    # A value that names no VM is refused like a VM that is not allowed.
+    ({"action": "status", "vms": ",,"}, ["--allow-vm", "dev"],
+     "VM ',,' is not in this MCP server's --allow-vm list.", "error"),
+    ({"action": "status", "vms": []}, ["--allow-vm", "dev"],
+     "VM '' is not in this MCP server's --allow-vm list.", "error"),
+    ({"action": "info", "vm": " , "}, ["--allow-vm", "dev"],
+     "VM ' , ' is not in this MCP server's --allow-vm list.", "error"),
 ])
 def test_refused_calls_are_error_results_and_audited(zemk, server, arguments, args, text,
                                                       outcome):
@@ -447,6 +496,18 @@ def test_server_answers_become_results(zemk, server, status, body, texts, error)
     _, replies = mcp(zemk, server, [call(1, "vm_query", {"action": "info", "vm": "web"})])
     assert text_of(replies[0]) == texts
     assert replies[0]["result"]["isError"] is error
+
+
+@pytest.mark.parametrize("status,texts,error", [
+    (200, ['{"result":"success"}\x00<html>'], False),
+    (500, ['HTTP 500: {"result":"success"}\x00<html>'], True),
+])
+def test_a_body_holding_a_nul_byte_is_no_json(zemk, server, status, texts, error):
+    # The body is all its bytes: shown as text, with no structured content.
+    server.reply("/vm/info", status=status, body=b'{"result":"success"}\x00<html>')
+    _, replies = mcp(zemk, server, [call(1, "vm_query", {"action": "info", "vm": "web"})])
+    assert replies[0]["result"] == {"content": [{"type": "text", "text": t} for t in texts],
+                                    "isError": error}
 
 
 @pytest.mark.parametrize("path,body,allow,kept", [
@@ -562,6 +623,20 @@ def test_a_cancellation_must_name_the_id_of_the_same_kind(zemk, server):
                        "params": {"requestId": 7}}))
     assert s.read()["id"] == "7"
     assert s.close()[0] == 0
+
+
+def test_a_cancellation_names_a_long_id_exactly(zemk, server):
+    # Both ids round to the same double: only the one named is cancelled.
+    big = 123456789012345678901234
+    server.reply("/vm/stats", body={"done": True}, delay=1)
+    s = Session(zemk, server)
+    s.send(call(big, "vm_query", {"action": "stats", "vm": "a"}))
+    s.send(call(big + 1, "vm_query", {"action": "stats", "vm": "b"}))
+    server.wait_for_requests(2)
+    s.send(json.dumps({"jsonrpc": "2.0", "method": "notifications/cancelled",
+                       "params": {"requestId": big}}))
+    assert s.read()["id"] == big + 1
+    assert s.close()[:2] == (0, [])
 
 
 def test_end_of_input_waits_for_running_calls(zemk, server):

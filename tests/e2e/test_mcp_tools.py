@@ -270,6 +270,10 @@ REFUSALS = [
      "Give start_time or clear_start_time, not both.", "error"),
     (FULL, "vm_config_device", {"action": "disk_add", "vm": "dev", "size": 64, "type": "sparse"},
      "Disk 'type' must be Dynamic or Fixed.", "error"),
+    # A whole number is a sign and digits, nothing more: "+-1" is not -1.
+    (FULL, "vm_config_device", {"action": "network_add", "vm": "dev", "type": "nat",
+                                "ip_suffix": "+-1"},
+     "'ip_suffix' must be a whole number.", "error"),
     (FULL, "vm_config_device", {"action": "disk_compact", "template": "base", "disk": "d"},
      "'disk_compact' applies to VMs only, not templates.", "error"),
     (FULL, "vm_config_device", {"action": "webhook_clear"},
@@ -496,17 +500,23 @@ def test_settings_schema(zemk, server, options, present):
 
 # ---- webhook URLs: read, change, write back whole -------------------------------------
 
+ABSENT = object()  # a configuration without "webhookUrls"
+
+
 @pytest.mark.parametrize("action,stored,url,written", [
     ("webhook_add", ["https://a/x"], "https://b/y+z", ["https://a/x", "https://b/y+z"]),
     ("webhook_add", ["https://a/x"], "https://a/x", ["https://a/x"]),
     ("webhook_remove", ["u", "v", "u"], "u", ["v"]),
     ("webhook_remove", ["u"], "w", ["u"]),
     ("webhook_clear", ["u"], None, []),
+    # Absent or null, the stored list is empty.
+    ("webhook_add", ABSENT, "u", ["u"]),
     ("webhook_add", None, "u", ["u"]),
+    ("webhook_remove", None, "u", []),
     ("webhook_clear", 5, None, []),
 ])
 def test_webhook_edits_write_the_whole_list(zemk, server, action, stored, url, written):
-    config = {"name": "dev"} if stored is None else {"webhookUrls": stored}
+    config = {"name": "dev"} if stored is ABSENT else {"webhookUrls": stored}
     server.reply("/vm/full-config", body=config)
     server.reply("/vm/patch", body=OK)
     arguments = {"action": action, "vm": "dev"}
@@ -529,6 +539,9 @@ def test_webhook_edits_write_the_whole_list(zemk, server, action, stored, url, w
     (200, b"<html>", "Could not read the configuration of template 'base'."),
     (200, [1], "Could not read the configuration of template 'base'."),
     (200, {"webhookUrls": ["a", 1]}, "Could not read the configuration of template 'base'."),
+    # The body is all its bytes: JSON followed by a NUL byte is no JSON.
+    (200, b'{"webhookUrls":["a"]}\x00<html>',
+     "Could not read the configuration of template 'base'."),
 ])
 def test_webhook_edit_after_a_failed_read_writes_nothing(zemk, server, status, body, message):
     server.reply("/vm/template/full-config", status=status, body=body)
@@ -541,6 +554,7 @@ def test_webhook_edit_after_a_failed_read_writes_nothing(zemk, server, status, b
 @pytest.mark.parametrize("body,urls", [
     ({"webhookUrls": ["https://h/a"], "other": 1}, ["https://h/a"]),
     ({"webhookUrls": "https://h/a"}, []),
+    ({"webhookUrls": None}, []),
     (b"OK", []),
 ])
 def test_webhooks_list(zemk, server, body, urls):

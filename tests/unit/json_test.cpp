@@ -189,13 +189,48 @@ TEST(JSONValues, ParseJSONLine) {
        Value::parse(std::string(100, '[') + std::string(100, ']'))},
       {std::string(100000, '[') + std::string(100000, ']'), std::nullopt},
       {"{\"a\":" + std::string(600, '[') + std::string(600, ']') + "}", std::nullopt},
+      // All the bytes are the text: a NUL ends nothing, and no JSON text holds one.
+      {std::string("{\"result\":\"success\"}\0<html>", 28), std::nullopt},
+      {std::string("{\"a\":1}\0", 8), std::nullopt},
+      {std::string("\0{}", 3), std::nullopt},
+      {std::string("[\"a\0b\"]", 7), std::nullopt},
   };
-  for (const Row &r : rows)
+  for (const Row &r : rows) {
     EXPECT_EQ(json::parseJSONLine(r.in), r.out) << r.in.substr(0, 40);
+    EXPECT_EQ(json::read(r.in), r.out) << r.in.substr(0, 40);
+  }
   const auto two = json::parseJSONLine("2.5");
   ASSERT_TRUE(two);
   EXPECT_TRUE(two->is_number_float());
   EXPECT_TRUE(json::parseJSONLine("true")->is_boolean());
+}
+
+TEST(JSONValues, ReadOrThrowSaysWhy) {
+  EXPECT_EQ(json::readOrThrow(R"({"a":[1]})"), (Value{{"a", {1}}}));
+  const struct {
+    std::string in;
+    std::string why;
+  } rows[] = {
+      {"<html>", "parse error at line 1, column 1: syntax error while parsing value - invalid "
+                 "literal; last read: '<'"},
+      {std::string("{}\0<html>", 8),
+       "parse error at byte 3: syntax error while parsing value - unexpected NUL byte"},
+  };
+  for (const auto &r : rows) {
+    try {
+      json::readOrThrow(r.in);
+      ADD_FAILURE() << "read " << r.in;
+    } catch (const Value::parse_error &e) {
+      EXPECT_EQ(std::string(e.what()), "[json.exception.parse_error.101] " + r.why);
+    }
+  }
+}
+
+TEST(JSONWriter, RawNumbersAreWrittenAsGiven) {
+  EXPECT_EQ(json::encodeJSONText({{"id", json::rawNumber("123456789012345678901234")},
+                                  {"x", json::rawNumber("1.50")}}),
+            R"({"id":123456789012345678901234,"x":1.50})");
+  EXPECT_EQ(json::write(json::rawNumber("-1E2")), "-1E2");
 }
 
 TEST(JSONValues, Extract) {

@@ -34,7 +34,7 @@ TEST(MCPConfigTools, WebhookListsAreReadAndEditedAsExactTexts) {
                                          {R"({"webhookUrls":["a","b"]})", List{"a", "b"}},
                                          {R"({"webhookUrls":["a",1]})", std::nullopt},
                                          {R"({"webhookUrls":"a"})", std::nullopt},
-                                         {R"({"webhookUrls":null})", std::nullopt}})
+                                         {R"({"webhookUrls":null})", List{}}})
     EXPECT_EQ(webhookURLsOf(nlohmann::json::parse(row.configuration)), row.stored)
         << row.configuration;
 

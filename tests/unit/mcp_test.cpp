@@ -112,6 +112,12 @@ TEST(MCPValidation, ValuesAreCheckedAndConverted) {
       {whole, 3.0, 3, ""},
       {whole, " 3 ", 3, ""},
       {whole, "+7", 7, ""},
+      {whole, "-7", -7, ""},
+      {whole, "+-5", {}, "'p' must be a whole number."},
+      {whole, "-+5", {}, "'p' must be a whole number."},
+      {whole, "--5", {}, "'p' must be a whole number."},
+      {whole, "+", {}, "'p' must be a whole number."},
+      {whole, std::string{'5', '\0', '9'}, {}, "'p' must be a whole number."},
       {whole, 3.5, {}, "'p' must be a whole number."},
       {whole, "3.5", {}, "'p' must be a whole number."},
       {whole, true, {}, "'p' must be a whole number."},
@@ -122,6 +128,7 @@ TEST(MCPValidation, ValuesAreCheckedAndConverted) {
       {number, 0.4, {}, "'p' must be at least 0.5."},
       {number, "2.5", 2.5, ""},
       {number, " 2.5", {}, "'p' must be a number."},
+      {number, std::string{'2', '.', '5', '\0', '9'}, {}, "'p' must be a number."},
       {number, "inf", {}, "'p' must be a number."},
       {number, false, {}, "'p' must be a number."},
       {flag, "Yes", true, ""},
@@ -169,6 +176,10 @@ TEST(MCPValidation, ArgumentsInOrderOfTheChecks) {
   };
   EXPECT_EQ(error({{"vm", " DEV "}}), "accepted");
   EXPECT_EQ(error({{"vm", "dev,prod"}}), "VM 'prod' is not in this MCP server's --allow-vm list.");
+  // A value that names no VM is refused like a VM that is not allowed.
+  EXPECT_EQ(error({{"vm", ",,"}}), "VM ',,' is not in this MCP server's --allow-vm list.");
+  EXPECT_EQ(error({{"vm", " , "}}), "VM ' , ' is not in this MCP server's --allow-vm list.");
+  EXPECT_EQ(error({{"vm", ""}}), "VM '' is not in this MCP server's --allow-vm list.");
   EXPECT_EQ(error({{"vm", nullptr}}), "'vm' is required for action 'act'.");
   EXPECT_EQ(error({{"vm", "dev"}, {"q", 1}}),
             "Unknown argument 'q' for action 'act'. Valid arguments: vm, z.");
@@ -360,6 +371,7 @@ TEST(MCPServer, TaskKeysAndAuditRecords) {
   EXPECT_EQ(taskKey("7"), "s:7");
   EXPECT_EQ(taskKey(7), "n:7");
   EXPECT_EQ(taskKey(nullptr), "n:null");
+  EXPECT_EQ(taskKey(json::rawNumber("123456789012345678901234")), "n:123456789012345678901234");
   const Value record = makeAuditRecord("T", "vm_power",
                                        {{"action", "start"},
                                         {"vm", "web"},

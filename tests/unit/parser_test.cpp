@@ -152,6 +152,9 @@ TEST(Parser, NegativeNumbersRepeatedOptionsAndDefaults) {
   EXPECT_EQ(captured.n, -5);
   EXPECT_EQ(captured.text, "preset");
   EXPECT_FALSE(captured.second);
+  run({"leaf", "vm1", "--n", "+5", "--ratio", "+0.5"});
+  EXPECT_EQ(captured.n, 5);
+  EXPECT_EQ(captured.ratio, 0.5);
   run({"leaf", "vm1", "--n", "1", "--n", "7", "--text="});
   EXPECT_EQ(captured.n, 7);
   EXPECT_EQ(captured.text, "");
@@ -198,6 +201,10 @@ TEST(Parser, UsageErrors) {
       {{"leaf", "a", "--n", "x"}, "The value 'x' is invalid for '--n <n>'"},
       {{"leaf", "a", "--n", "99999999999999999999"},
        "The value '99999999999999999999' is invalid for '--n <n>'"},
+      // One sign at most: "+-5" is no number.
+      {{"leaf", "a", "--n", "+-5"}, "The value '+-5' is invalid for '--n <n>'"},
+      {{"leaf", "a", "--n", "++5"}, "The value '++5' is invalid for '--n <n>'"},
+      {{"leaf", "a", "--ratio", "+-0.5"}, "The value '+-0.5' is invalid for '--ratio <ratio>'"},
       {{"leaf", "a", "--choice", "MAYBE"},
        "The value 'MAYBE' is invalid for '--choice <true|false>': Expected yes, not 'MAYBE'."},
       {{"leaf", "a", "--flag=1"}, "Unexpected value '1' for '--flag'"},

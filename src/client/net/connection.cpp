@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 
@@ -16,7 +15,9 @@
 #include "cli/options.hpp"
 #include "client/exit.hpp"
 #include "client/text/decode.hpp"
+#include "client/text/json.hpp"
 #include "client/text/text.hpp"
+#include "client/text/whole_number.hpp"
 
 void RemoteOptions::declare(cli::Options &o) {
   o.group("Connection Options", [&] {
@@ -61,17 +62,7 @@ std::optional<std::int64_t> envPort() {
   auto v = env("ZEMK_PORT");
   if (!v || v->empty())
     return std::nullopt;
-  const char *b = v->data();
-  const char *e = b + v->size();
-  if (*b == '+')
-    ++b;
-  if (b == e || *b == '+' || (*b == '-' && b != v->data()))
-    return std::nullopt;
-  std::int64_t port = 0;
-  auto [p, ec] = std::from_chars(b, e, port);
-  if (ec != std::errc() || p != e)
-    return std::nullopt;
-  return port;
+  return text::parseWholeNumber(*v);
 }
 
 std::filesystem::path homeDirectory() {
@@ -132,10 +123,11 @@ ProfileConfig loadProfile(const std::string &name) {
 
 } // namespace
 
-std::optional<ZemkConfig> decodeZemkConfig(std::string_view json) {
-  nlohmann::json root = nlohmann::json::parse(json, nullptr, false);
-  if (root.is_discarded() || !root.is_object())
+std::optional<ZemkConfig> decodeZemkConfig(std::string_view contents) {
+  const std::optional<nlohmann::json> parsed = json::read(contents);
+  if (!parsed || !parsed->is_object())
     return std::nullopt;
+  const nlohmann::json &root = *parsed;
   auto profiles = root.find("profiles");
   if (profiles == root.end() || !profiles->is_object())
     return std::nullopt;

@@ -7,6 +7,7 @@
 #include "client/exit.hpp"
 #include "client/net/performers.hpp"
 #include "client/text/decode.hpp"
+#include "client/text/json.hpp"
 
 namespace {
 
@@ -23,9 +24,10 @@ std::optional<bool> permissionFlag(const ExtPerms &perms, std::string_view permi
 } // namespace
 
 std::optional<TokenInfoResponse> decodeTokenInfo(std::string_view body) {
-  auto value = nlohmann::json::parse(body, nullptr, false);
-  if (value.is_discarded() || !value.is_object())
+  const std::optional<nlohmann::json> parsed = json::read(body);
+  if (!parsed || !parsed->is_object())
     return std::nullopt;
+  const nlohmann::json &value = *parsed;
   auto type = value.find("type");
   if (type == value.end() || !type->is_string())
     return std::nullopt;

@@ -15,6 +15,7 @@
 #include "client/net/performers.hpp"
 #include "client/output/printers.hpp"
 #include "client/terminal.hpp"
+#include "client/text/json.hpp"
 #include "client/text/reply_fields.hpp"
 #include "client/text/text.hpp"
 
@@ -122,9 +123,10 @@ std::string formatDownloadProgressLine(std::string_view fileName, const Download
 }
 
 std::optional<DownloadEntry> findDownload(std::string_view body, std::string_view fileName) {
-  Value object = Value::parse(body, nullptr, false);
-  if (!object.is_object())
+  const std::optional<Value> parsed = json::read(body);
+  if (!parsed || !parsed->is_object())
     return std::nullopt;
+  const Value &object = *parsed;
   const Value *downloads = fields::arrayOf(object, "downloads", fields::isObject);
   if (downloads == nullptr)
     return std::nullopt;

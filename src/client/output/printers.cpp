@@ -13,13 +13,6 @@ namespace {
 
 using JSON = nlohmann::json;
 
-std::optional<JSON> parseJSON(std::string_view bytes) {
-  JSON value = JSON::parse(bytes, nullptr, false);
-  if (value.is_discarded())
-    return std::nullopt;
-  return value;
-}
-
 bool isSuccess(std::string_view result) { return text::toLower(result) == "success"; }
 
 } // namespace
@@ -37,7 +30,7 @@ std::string bodyText(const http::Reply &reply) {
 std::optional<nlohmann::json> parseBody(const http::Reply &reply) {
   if (!reply.body)
     return std::nullopt;
-  return parseJSON(*reply.body);
+  return json::read(*reply.body);
 }
 
 bool printReplyFailure(const http::Reply &reply) {
@@ -95,7 +88,7 @@ std::optional<nlohmann::json> singleObjectReply(const http::Reply &reply, std::s
 
 std::string formatHTTPErrorText(std::string_view body, long status) {
   std::string head = "❌ HTTP " + std::to_string(status) + ": ";
-  if (auto value = parseJSON(body); value && value->is_object()) {
+  if (auto value = json::read(body); value && value->is_object()) {
     std::string message = fields::textOr(*value, "message", "");
     if (!message.empty())
       return head + message;
@@ -105,7 +98,7 @@ std::string formatHTTPErrorText(std::string_view body, long status) {
 
 std::string formatHTTPErrorJSON(std::string_view body, long status) {
   std::string bodyString = text::utf8Lossy(body);
-  if (auto value = parseJSON(body); value && (value->is_object() || value->is_array()))
+  if (auto value = json::read(body); value && (value->is_object() || value->is_array()))
     return bodyString;
   JSON error = {{"result", "error"},
                 {"message", "HTTP " + std::to_string(status) + ": " + bodyString}};

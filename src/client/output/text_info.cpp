@@ -1,6 +1,5 @@
 #include "client/output/text_info.hpp"
 
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "client/net/performers.hpp"
 #include "client/output/label_rows.hpp"
 #include "client/output/printers.hpp"
+#include "client/text/whole_number.hpp"
 
 namespace {
 
@@ -37,14 +37,9 @@ std::optional<std::int64_t> checkpointBytes(const nlohmann::json &object) {
   auto it = object.find("checkpointBytes");
   if (it == object.end())
     return std::nullopt;
-  const std::string &s = it->get_ref<const std::string &>();
-  const char *begin = s.data();
-  const char *end = begin + s.size();
-  if (begin != end && *begin == '+')
-    ++begin;
-  std::int64_t value = 0;
-  auto [p, ec] = std::from_chars(begin, end, value);
-  if (begin == end || ec != std::errc() || p != end || value <= 0)
+  const std::optional<std::int64_t> value =
+      text::parseWholeNumber(it->get_ref<const std::string &>());
+  if (!value || *value <= 0)
     return std::nullopt;
   return value;
 }

@@ -19,6 +19,9 @@ using Member = std::pair<const std::string, Value>;
 // Deeper documents are refused when read: values are copied and compared recursively.
 constexpr int maxReadDepth = 512;
 
+// The subtype that marks a binary value as a raw number's text.
+constexpr std::uint64_t rawNumberSubtype = 0x4e; // 'N'
+
 // One collator per thread, built on first use: case-insensitive (secondary strength), digits
 // by numeric value, punctuation significant.
 const icu::Collator *keyCollator() {
@@ -122,8 +125,15 @@ bool writeScalar(const Value &v, bool escapeSlashes, std::string &out) {
   case Value::value_t::string:
     writeString(v.get_ref<const std::string &>(), escapeSlashes, out);
     return true;
+  case Value::value_t::binary: {
+    const Value::binary_t &raw = v.get_binary();
+    if (!raw.has_subtype() || raw.subtype() != rawNumberSubtype)
+      return false; // other binaries have no JSON form
+    out.append(raw.begin(), raw.end());
+    return true;
+  }
   default:
-    return false; // binary, discarded: no JSON form
+    return false; // discarded: no JSON form
   }
 }
 
@@ -137,6 +147,10 @@ struct Frame {
 };
 
 } // namespace
+
+Value rawNumber(std::string_view text) {
+  return Value::binary(Value::binary_t::container_type(text.begin(), text.end()), rawNumberSubtype);
+}
 
 bool keyLess(std::string_view a, std::string_view b) {
   if (const icu::Collator *collator = keyCollator()) {
@@ -218,7 +232,9 @@ std::string encodeJSONText(const Value &value, bool pretty) {
   return write(value, {.pretty = pretty, .escapeSlashes = false}).value_or("null");
 }
 
-std::optional<Value> parseJSONLine(std::string_view text) {
+std::optional<Value> read(std::string_view bytes) {
+  if (bytes.find('\0') != std::string_view::npos)
+    return std::nullopt;
   bool tooDeep = false;
   const Value::parser_callback_t depthCheck = [&](int depth, Value::parse_event_t event, Value &) {
     if ((event == Value::parse_event_t::object_start ||
@@ -227,11 +243,20 @@ std::optional<Value> parseJSONLine(std::string_view text) {
       tooDeep = true;
     return !tooDeep; // once too deep, nothing more is kept
   };
-  Value v = Value::parse(text.begin(), text.end(), depthCheck, /*allow_exceptions=*/false);
+  Value v = Value::parse(bytes.begin(), bytes.end(), depthCheck, /*allow_exceptions=*/false);
   if (tooDeep || v.is_discarded())
     return std::nullopt;
   return v;
 }
+
+Value readOrThrow(std::string_view bytes) {
+  if (const size_t nul = bytes.find('\0'); nul != std::string_view::npos)
+    throw Value::parse_error::create(
+        101, nul + 1, "syntax error while parsing value - unexpected NUL byte", nullptr);
+  return Value::parse(bytes.begin(), bytes.end());
+}
+
+std::optional<Value> parseJSONLine(std::string_view text) { return read(text); }
 
 const Value *member(const Value &object, std::string_view key) {
   if (!object.is_object())

@@ -30,12 +30,12 @@ std::string makeSettingsURL(const ResolvedConfig &config, std::string_view path)
 }
 
 nlohmann::json readSettingsResponse(long status, std::string_view body) {
-  auto object = nlohmann::json::parse(body, nullptr, false);
-  if (object.is_discarded() || !object.is_object())
+  std::optional<nlohmann::json> object = json::read(body);
+  if (!object || !object->is_object())
     throw cli::ValidationError("The server returned an invalid settings response.");
   if (isSuccessStatus(status))
-    return object;
-  if (auto message = fields::string(object, "message"))
+    return *object;
+  if (auto message = fields::string(*object, "message"))
     throw cli::ValidationError(*message);
   throw cli::ValidationError("Request failed (" + std::to_string(status) + ").");
 }

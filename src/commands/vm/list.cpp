@@ -11,21 +11,22 @@
 #include "client/output/printers.hpp"
 #include "client/terminal.hpp"
 #include "client/text/decode.hpp"
+#include "client/text/json.hpp"
 #include "client/text/text.hpp"
 
 namespace {
 
-using nlohmann::json;
+using JSON = nlohmann::json;
 
 // A text field; nothing when it is missing or of another type.
-std::optional<std::string> textAt(const json &object, const char *key) {
+std::optional<std::string> textAt(const JSON &object, const char *key) {
   std::optional<std::string> value;
   decode::optionalField(object, key, value);
   return value;
 }
 
 // "a, b" from an array of texts; empty when the value is anything else.
-std::string joinedAddresses(const json &info) {
+std::string joinedAddresses(const JSON &info) {
   std::optional<std::vector<std::string>> addresses;
   decode::optionalField(info, "ipAddresses", addresses);
   std::string joined;
@@ -61,7 +62,7 @@ std::string_view symbolForState(std::string_view state) {
   return "?";
 }
 
-std::optional<WatchEntry> parseWatchEntry(const json &vm) {
+std::optional<WatchEntry> parseWatchEntry(const JSON &vm) {
   auto name = textAt(vm, "name");
   if (!name)
     return std::nullopt;
@@ -79,16 +80,17 @@ std::optional<WatchEntry> parseWatchEntry(const json &vm) {
 }
 
 std::optional<std::vector<WatchEntry>> decodeWatchReply(std::string_view body) {
-  json reply = json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (!reply.is_object())
+  const std::optional<JSON> parsed = json::read(body);
+  if (!parsed || !parsed->is_object())
     return std::nullopt;
+  const JSON &reply = *parsed;
   auto vms = reply.find("vms");
   if (vms == reply.end() || !vms->is_array())
     return std::nullopt;
-  if (!std::all_of(vms->begin(), vms->end(), [](const json &vm) { return vm.is_object(); }))
+  if (!std::all_of(vms->begin(), vms->end(), [](const JSON &vm) { return vm.is_object(); }))
     return std::nullopt;
   std::vector<WatchEntry> entries;
-  for (const json &vm : *vms)
+  for (const JSON &vm : *vms)
     if (auto entry = parseWatchEntry(vm))
       entries.push_back(std::move(*entry));
   return entries;

@@ -195,7 +195,7 @@ void Resources::run() {
   std::string status = std::to_string(answer.status);
   JSON body;
   try {
-    body = JSON::parse(answer.body);
+    body = json::readOrThrow(answer.body);
   } catch (const JSON::exception &e) { // unreadable, or a number it cannot hold
     reportResourcesFailure("Invalid resources response (HTTP " + status + "): " + parseErrorText(e),
                            *this);
