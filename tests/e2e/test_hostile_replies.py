@@ -276,6 +276,10 @@ TABLE_ROWS = {
                        "/vm/images/browse": {"linux": [{"alias": ESC, "name": "n"}]}},
                       "ISO".ljust(7) + "a\\x1b[2Jb".ljust(22) + "n".ljust(28) + " " * 38
                       + "Not Downloaded"),
+    "log types": (["logs", "vm1"],
+                  {"/vm/logs": {"logs": [{"timestamp": "2026-03-01T10:15:30Z", "type": "\x07",
+                                          "message": "m"}]}},
+                  "  2026-03-01 10:15:30  \\x07   m"),
 }
 
 

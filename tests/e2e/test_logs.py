@@ -103,6 +103,7 @@ def test_follow_prints_text_entries_until_the_server_closes(zemk, server, flag):
         b"\x00binary frames are ignored",
         {"status": "ready", "count": 3},  # JSON, but no entry
         "not json",
+        json.dumps(ENTRIES[0]) + "\0 a NUL byte: all of it is no JSON",
         {"timestamp": "2026-03-01T10:15:31Z", "type": "error", "message": "second", "extra": 1},
         {"result": "ok", "message": "texts only, but no error"},
     ], close=1000)

@@ -82,7 +82,9 @@ std::string formatLogEntryLine(std::string_view timestamp, std::string_view type
                                std::string_view message) {
   auto time = text::parseInternetDate(timestamp);
   std::string when = time ? text::formatLocalDateTime(*time) : std::string(timestamp);
-  return "  " + when + "  " + text::padUtf16(text::toUpper(type), 5) + "  " + std::string(message);
+  // The type is a column: shown as the terminal will show it before it is padded.
+  const std::string shownType = terminal::forTerminal(text::toUpper(type), STDOUT_FILENO);
+  return "  " + when + "  " + text::padUtf16(shownType, 5) + "  " + std::string(message);
 }
 
 void printLogEntries(const http::Reply &reply, std::string_view format) {
@@ -122,7 +124,7 @@ void printFollowedLogEntry(const std::variant<websocket::Message, websocket::Err
   }
   if (message->binary)
     return;
-  JSON value = JSON::parse(message->data, nullptr, false);
+  const JSON value = json::read(message->data).value_or(JSON());
   if (allMembersAreTexts(value) && fields::textOr(value, "result", "") == "error") {
     writeError("❌ " + fields::textOr(value, "message", "Access denied"));
     connection.close(kNormalClosure);
