@@ -124,6 +124,12 @@ STATUS_TAIL = "\nTo cancel: zemk images cancel <alias|name>\n\n"
      "❌ No\n"),
     (["untracked", "list", "--format", "json"], "/vm/images/untracked", 500, b"oops",
      "oops\n"),
+    # An object that came with a failed status is the failure, never an empty listing.
+    (["list"], "/vm/images", 401, {"error": "Unauthorized"},
+     '\u274c HTTP 401: {"error": "Unauthorized"}\n'),
+    (["untracked", "list"], "/vm/images/untracked", 500, {"message": "Folder gone"},
+     "\u274c HTTP 500: Folder gone\n"),
+    (["browse"], "/vm/images/browse", 503, {}, "\u274c HTTP 503: {}\n"),
 ])
 def test_listings(zemk, server, args, path, status, body, out):
     server.reply(path, status=status, body=body)

@@ -178,8 +178,10 @@ LISTINGS = [
 
 @pytest.mark.parametrize("words,path", LISTINGS)
 @pytest.mark.parametrize("status,body,fmt,out", [
-    # The HTTP status is never looked at: the body alone decides.
+    # The body decides first; any other object that came with a failed status is the failure.
     (500, {"result": "error", "message": "No access"}, "text", "\u274c No access\n"),
+    (401, {"error": "Unauthorized"}, "text", '\u274c HTTP 401: {"error": "Unauthorized"}\n'),
+    (401, {"error": "Unauthorized"}, "json", '{"error": "Unauthorized"}\n'),
     (503, "<html>down</html>", "text", "<html>down</html>\n"),
     (200, {"result": "error", "message": "VM is not running"}, "text",
      "\u274c VM is not running\n"),
@@ -187,7 +189,7 @@ LISTINGS = [
     (404, "gone", "json", "gone\n"),
     (200, [1], "text", "[1]\n"),
 ])
-def test_listings_judge_the_body_alone(zemk, server, words, path, status, body, fmt, out):
+def test_listings_judge_the_body_then_the_status(zemk, server, words, path, status, body, fmt, out):
     server.reply(path, status=status, body=body)
     r = zemk(*words, "--format", fmt, *remote(server))
     assert (r.status, r.stdout, r.stderr) == (0, out, "")

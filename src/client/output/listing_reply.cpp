@@ -17,5 +17,11 @@ bool printListingFailure(const http::Reply &reply, std::string_view format) {
 std::optional<nlohmann::json> listingObject(const http::Reply &reply, std::string_view format) {
   if (printListingFailure(reply, format))
     return std::nullopt;
-  return replyObject(reply);
+  auto object = replyObject(reply);
+  // Any other answer to a failed request says nothing about the listing: never an empty one.
+  if (object && !isSuccessStatus(reply.status)) {
+    printLine(formatHTTPErrorText(*reply.body, reply.status));
+    return std::nullopt;
+  }
+  return object;
 }
