@@ -235,6 +235,9 @@ std::optional<std::string> readKeyFile(const std::string &path, std::string &rea
     return std::nullopt;
   };
   auto failErrno = [&] { return fail(std::error_code(errno, std::generic_category()).message()); };
+  // A NUL byte would end the name early: the file opened would be another one.
+  if (path.find('\0') != std::string::npos)
+    return fail(std::error_code(EINVAL, std::generic_category()).message());
   // A FIFO or a device is refused before it is opened: opening one can wait or act.
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))

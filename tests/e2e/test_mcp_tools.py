@@ -422,6 +422,15 @@ def test_unusable_key_files_send_nothing(zemk, server, make, message):
     assert "/vm/patch" not in server.paths()
 
 
+def test_a_key_file_name_holding_a_nul_byte_names_no_file(zemk, server):
+    (zemk.home / "key").write_text(PEM)  # where the name would end at the NUL
+    server.reply("/api/installation-id", body={"installationId": INSTALLATION})
+    result, _ = session(zemk, server, "vm_config_set",
+                        change("ssh", {"key_file": "~/key\0.pub"}), *FULL, "--allow-secrets")
+    assert text_of(result) == "Cannot read key file '~/key\\x00.pub': Invalid argument"
+    assert "/vm/patch" not in server.paths()
+
+
 def test_installation_id_failure_ends_the_change(zemk, server):
     server.reply("/api/installation-id", status=403, body={"result": "error"})
     result, _ = session(zemk, server, "vm_config_set",

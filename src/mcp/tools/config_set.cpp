@@ -2,6 +2,7 @@
 // High Availability reset.
 
 #include "client/secrets.hpp"
+#include "client/text/text.hpp"
 #include "mcp/api.hpp"
 #include "mcp/audit.hpp"
 #include "mcp/call.hpp"
@@ -87,7 +88,8 @@ std::string readPrivateKey(const std::string &path) {
   std::string reason;
   std::optional<std::string> text = readKeyFile(expandTilde(path), reason);
   if (!text)
-    throw MCPToolError("Cannot read key file '" + path + "': " + reason);
+    // Control bytes shown as escapes: a NUL would end the message where it stands.
+    throw MCPToolError("Cannot read key file '" + text::escapeControls(path) + "': " + reason);
   if (text->find("PRIVATE KEY") == std::string::npos) {
     wipeSecret(*text);
     throw MCPToolError("'" + path + "' is not a PEM private key.");
