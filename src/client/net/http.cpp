@@ -467,12 +467,7 @@ Outcome exchange(Connection &c, const Request &request, const Target &target,
   while (true) {
     if (buffer.size() > 0) {
       error_code ec;
-      std::size_t used = 0;
-      try {
-        used = parser->put(buffer.data(), ec);
-      } catch (const std::length_error &) {
-        return fail(fieldTooLarge()); // a field holds at most 64 KiB here
-      }
+      std::size_t used = parser->put(buffer.data(), ec);
       buffer.consume(used);
       if (!ec && parser->is_done()) {
         int status = parser->get().result_int();
@@ -502,11 +497,7 @@ Outcome exchange(Connection &c, const Request &request, const Target &target,
       if (!parser->got_some())
         return fail(lost());
       error_code end;
-      try {
-        parser->put_eof(end);
-      } catch (const std::length_error &) {
-        return fail(fieldTooLarge());
-      }
+      parser->put_eof(end);
       if (!end && parser->is_done())
         break;
       return fail(lost());
@@ -670,9 +661,11 @@ Reply Session::send(const Request &request) {
   Outcome out;
   try {
     out = exchange(*c, request, *target, message, fresh);
+  } catch (const std::length_error &) {
+    out.error = fieldTooLarge(); // the parser holds a field of at most 64 KiB
   } catch (const std::exception &) {
-    // Whatever the libraries underneath throw reaches the caller as what it
-    // is to them: a request that got no usable answer.
+    // Whatever else the libraries underneath throw reaches the caller as what
+    // it is to them: a request that got no usable answer.
     out.error = failure(ErrorKind::Other, "The server's reply could not be read.");
   }
   if (out.error)
