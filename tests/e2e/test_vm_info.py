@@ -156,8 +156,17 @@ def test_stats_shows_texts_only(zemk, server, body, out):
     (200, "not json", "\u274c Failed to connect\n"),
     (200, ["10.0.0.7"], "\u274c Failed to connect\n"),
     (404, "", "\u274c Failed to connect\n"),
+    # A failed request without an address is that failure, never a VM state.
+    (401, b'{"error":"Unauthorized"}', '\u274c HTTP 401: {"error":"Unauthorized"}\n'),
+    (404, {"message": "VM not found"}, "\u274c HTTP 404: VM not found\n"),
+    (404, {"message": "VM not found", "state": "stopped"}, "\u274c HTTP 404: VM not found\n"),
+    (503, b"{}", "\u274c HTTP 503: {}\n"),
+    (500, {"ipAddresses": [], "state": "stopped"},
+     '\u274c HTTP 500: {"ipAddresses": [], "state": "stopped"}\n'),
+    (401, {"result": "error", "message": "Invalid token"}, "\u274c Invalid token\n"),
+    (403, {"result": "error"}, "\u274c Error\n"),
 ])
-def test_ip_judges_the_body_alone(zemk, server, status, body, out):
+def test_ip_replies(zemk, server, status, body, out):
     server.reply("/vm/info", status=status, body=body)
     r = zemk("ip", "vm1", *remote(server))
     assert (r.status, r.stdout, r.stderr) == (0, out, "")
