@@ -73,15 +73,17 @@ FIELD_REPLIES = {
 
 
 @pytest.mark.parametrize("where", FIELD_REPLIES)
-@pytest.mark.parametrize("words,path,stdout", [
-    (["start", "vm1"], "/vm/start", f"\u274c API error: {FIELD_TOO_LARGE}\n"),
-    (["list"], "/vm/all", "\u274c Could not reach Halvora API\n"),
-    (["list", "--format", "json"], "/vm/all", ""),
+@pytest.mark.parametrize("words,path,stdout,stderr", [
+    (["start", "vm1"], "/vm/start", f"\u274c API error: {FIELD_TOO_LARGE}\n", ""),
+    (["list"], "/vm/all", "\u274c Could not reach Halvora API\n", ""),
+    (["list", "--format", "json"], "/vm/all", "",
+     f"\u274c Could not reach Halvora API: {FIELD_TOO_LARGE}\n"),
 ])
-def test_a_field_too_large_is_a_transport_failure(zemk, server, where, words, path, stdout):
+def test_a_field_too_large_is_a_transport_failure(zemk, server, where, words, path, stdout,
+                                                  stderr):
     server.reply(path, raw=answer(FIELD_REPLIES[where]))
     r = zemk(*words, *remote(server))
-    assert (r.status, r.stdout, r.stderr) == (0, stdout, "")
+    assert (r.status, r.stdout, r.stderr) == (0, stdout, stderr)
 
 
 @pytest.mark.parametrize("where", FIELD_REPLIES)

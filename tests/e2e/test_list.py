@@ -131,14 +131,31 @@ def closed_port():
         return s.getsockname()[1]
 
 
-# A server that is down, and a port no URL can hold.
-@pytest.mark.parametrize("port", [closed_port, lambda: -1])
-@pytest.mark.parametrize("fmt,stdout", [("text", "❌ Could not reach Halvora API\n"),
-                                        ("json", "")])
-def test_no_answer(zemk, port, fmt, stdout):
+# A server that is down, and a port no URL can hold. The JSON form keeps
+# standard output for JSON and names the failure on standard error.
+@pytest.mark.parametrize("port,why", [
+    (closed_port, "Could not connect to the server."),
+    (lambda: -1, "Failed to construct API URL"),
+])
+@pytest.mark.parametrize("fmt", ["text", "json"])
+def test_no_answer(zemk, port, why, fmt):
     r = zemk("list", "--server", "127.0.0.1", "--port", port(), "--token", TOKEN,
              "--format", fmt)
-    assert (r.status, r.stdout, r.stderr) == (0, stdout, "")
+    if fmt == "text":
+        assert (r.status, r.stdout, r.stderr) == (0, "❌ Could not reach Halvora API\n", "")
+    else:
+        assert (r.status, r.stdout, r.stderr) == (0, "", f"❌ Could not reach Halvora API: {why}\n")
+
+
+@pytest.mark.parametrize("reply,why", [
+    ({"close": True}, "The network connection was lost."),
+    ({"body": TWO_VMS, "delay": 25}, "The request timed out."),
+])
+def test_json_names_a_failed_request_on_standard_error(zemk, server, reply, why):
+    server.reply("/vm/all", **reply)
+    r = zemk("list", "--format", "json", *remote(server), timeout=15)
+    assert (r.status, r.stdout, r.stderr) == (0, "", f"❌ Could not reach Halvora API: {why}\n")
+    assert_one_list_request(server)
 
 
 def test_silent_server_gives_up_after_the_short_timeout(zemk, server):

@@ -43,13 +43,6 @@ std::vector<const JSON *> listedEntries(const JSON &reply) {
   return entries;
 }
 
-void writeError(const std::string &line) {
-  std::fflush(stdout);
-  std::string out = terminal::forTerminal(line, STDERR_FILENO) + "\n";
-  std::fwrite(out.data(), 1, out.size(), stderr);
-  std::fflush(stderr);
-}
-
 // The stream's address: ws(s)://host:port/ws/logs/<name>?token=<token>.
 std::optional<std::string> streamURL(const std::string &name, const ResolvedConfig &config) {
   return url::build(config.secure ? "wss" : "ws", config.host, config.port, "/ws/logs/" + name,
@@ -119,14 +112,14 @@ void printFollowedLogEntry(const std::variant<websocket::Message, websocket::Err
     const auto &error = std::get<websocket::Error>(outcome);
     if (error.kind == websocket::ErrorKind::Closed || error.kind == websocket::ErrorKind::Cancelled)
       exitOffMainThread(0);
-    writeError("❌ " + error.description);
+    printErrorLine("❌ " + error.description);
     exitOffMainThread(1);
   }
   if (message->binary)
     return;
   const JSON value = json::read(message->data).value_or(JSON());
   if (allMembersAreTexts(value) && fields::textOr(value, "result", "") == "error") {
-    writeError("❌ " + fields::textOr(value, "message", "Access denied"));
+    printErrorLine("❌ " + fields::textOr(value, "message", "Access denied"));
     connection.close(kNormalClosure);
     exitOffMainThread(1);
   }
@@ -139,7 +132,7 @@ void printFollowedLogEntry(const std::variant<websocket::Message, websocket::Err
 void followLogs(const std::string &name, const ResolvedConfig &config) {
   auto address = streamURL(name, config);
   if (!address) {
-    writeError("❌ Failed to construct WebSocket URL");
+    printErrorLine("❌ Failed to construct WebSocket URL");
     exitOffMainThread(1);
   }
   // Never released: the process ends inside this function, and Ctrl+C may
@@ -154,7 +147,7 @@ void followLogs(const std::string &name, const ResolvedConfig &config) {
   if (const auto *error = std::get_if<websocket::Error>(&opened)) {
     if (error->kind == websocket::ErrorKind::Cancelled)
       exitOffMainThread(0);
-    writeError("❌ " + error->description);
+    printErrorLine("❌ " + error->description);
     exitOffMainThread(1);
   }
   for (;;)

@@ -23,6 +23,13 @@ void printLine(std::string_view line) {
   std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
+void printErrorLine(std::string_view line) {
+  std::fflush(stdout);
+  std::string out = terminal::forTerminal(line, STDERR_FILENO) + "\n";
+  std::fwrite(out.data(), 1, out.size(), stderr);
+  std::fflush(stderr);
+}
+
 std::string bodyText(const http::Reply &reply) {
   return reply.body ? text::utf8Lossy(*reply.body) : std::string();
 }

@@ -21,6 +21,10 @@
 // Writes `line` and a line end to standard output.
 void printLine(std::string_view line);
 
+// Writes `line` and a line end to standard error as one piece, after what
+// standard output holds.
+void printErrorLine(std::string_view line);
+
 // True only for the format "json"; every other value is text.
 inline bool isJSONFormat(std::string_view format) { return format == "json"; }
 

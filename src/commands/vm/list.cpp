@@ -13,6 +13,7 @@
 #include "client/text/decode.hpp"
 #include "client/text/json.hpp"
 #include "client/text/text.hpp"
+#include "commands/vm/request.hpp"
 
 namespace {
 
@@ -165,13 +166,20 @@ std::string vmCountText(size_t count) {
 
 void printVMList(const ResolvedConfig &config, const std::string &format) {
   if (isJSONFormat(format)) {
+    // Standard output is read as JSON: it carries the server's body as it
+    // came, whatever its status, and nothing else. A failure to reach the
+    // server is named on standard error.
     auto address = vmListURL(config);
-    if (!address)
+    if (!address) {
+      printErrorLine("❌ Could not reach Halvora API: " + std::string(kAPIURLFailure));
       return;
-    // The server's body as it came, whatever its status.
+    }
     auto printBody = [](const http::Reply &reply) {
       if (reply.body)
         printLine(bodyText(reply));
+      else
+        printErrorLine("❌ Could not reach Halvora API: " +
+                       (reply.error ? reply.error->description : "Invalid HTTP response"));
     };
     performGET(*address, config.token, printBody, http::kShortTimeout);
     return;
