@@ -46,11 +46,14 @@ class Frame:
 class Stream:
     """A scripted WebSocket: answered upgrade, messages, then the ending."""
     messages: list = field(default_factory=list)  # str: text, bytes: binary, dict/list: JSON text
-    close: object = 1000  # int: a close frame with that code; "drop": no close frame; None: wait
+    # int: a close frame with that code (b"": one without a code); "drop": no close
+    # frame; None: wait for the client to close
+    close: object = 1000
     status: int = 101  # another status refuses the upgrade with `body`
     body: bytes = b""
     delay: float = 0.0  # before answering the upgrade
     interval: float = 0.0  # between messages
+    hold: bool = False  # after the close frames, keep the connection until the server stops
 
 
 WS_GUID = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
@@ -125,6 +128,7 @@ class FakeServer:
         self._streams = {}
         self._lock = threading.Lock()
         self._frames_changed = threading.Condition(self._lock)
+        self._stopping = threading.Event()
         outer = self
 
         class Handler(BaseHTTPRequestHandler):
@@ -199,10 +203,14 @@ class FakeServer:
                         self.connection.shutdown(socket.SHUT_RDWR)
                         return
                     if stream.close is not None:
-                        self.wfile.write(ws_frame(CLOSE, int(stream.close).to_bytes(2, "big")))
+                        code = stream.close
+                        payload = code if isinstance(code, bytes) else int(code).to_bytes(2, "big")
+                        self.wfile.write(ws_frame(CLOSE, payload))
                         self.wfile.flush()
                         self.connection.settimeout(5)
                     self._read_client_frames(answer_close=stream.close is None)
+                    if stream.hold:  # a server that leaves the ending to the client
+                        outer._stopping.wait()
                 except OSError:
                     pass
 
@@ -250,13 +258,14 @@ class FakeServer:
         return self
 
     def websocket(self, path, messages=(), close=1000, status=101, body=None, delay=0.0,
-                  interval=0.0):
+                  interval=0.0, hold=False):
         """Scripts a WebSocket for `path`: after the upgrade the server sends `messages`
         (str: text frame, bytes: binary frame, dict/list: JSON text frame, Frame: that
-        frame), then a close
-        frame with the code `close`, drops the connection (`close="drop"`), or waits for
-        the client to close (`close=None`). A `status` other than 101 refuses the upgrade."""
-        s = Stream(list(messages), close, status, _body_bytes(body), delay, interval)
+        frame), then a close frame with the code `close` (b"": without a code), drops the
+        connection (`close="drop"`), or waits for the client to close (`close=None`). After
+        the client's close frame it drops the connection, or with `hold` keeps it open
+        until the server stops. A `status` other than 101 refuses the upgrade."""
+        s = Stream(list(messages), close, status, _body_bytes(body), delay, interval, hold)
         with self._lock:
             self._streams.setdefault(path, []).append(s)
         return self
@@ -298,6 +307,7 @@ class FakeServer:
             time.sleep(0.02)
 
     def stop(self):
+        self._stopping.set()
         self.httpd.shutdown()
         self.httpd.server_close()
 

@@ -164,6 +164,23 @@ def test_wss_is_verified_against_the_trusted_ca(zemk, tls_server):
     assert r.stdout.endswith("VM started\n")
 
 
+# The server's close frame ends the follower, with a code or without, whether the
+# server then drops the connection (without a TLS goodbye) or waits for us to.
+@pytest.mark.parametrize("secure", [False, True], ids=["ws", "wss"])
+@pytest.mark.parametrize("code,answer", [(1000, 1000), (1001, 1001), (b"", 1000)],
+                         ids=["1000", "1001", "no-code"])
+@pytest.mark.parametrize("hold", [False, True], ids=["drop", "hold"])
+def test_a_close_frame_ends_the_follower_silently(zemk, server, tls_server, secure, code, answer,
+                                                  hold):
+    target, options = (tls_server, ["--secure"]) if secure else (server, [])
+    target.websocket("/ws/logs/vm1", messages=[ENTRIES[0]], close=code, hold=hold)
+    r = zemk("logs", "vm1", "-f", *options, *remote(target), timeout=20,
+             env={"SSL_CERT_FILE": tls_server.ca_file})
+    assert (r.status, r.stdout, r.stderr) == (
+        0, ANNOUNCE.format("vm1") + "  2026-03-01 10:15:30  INFO   VM started\n", "")
+    assert target.client_close_code() == answer
+
+
 @pytest.fixture
 def stopped_port(server):
     port = server.port

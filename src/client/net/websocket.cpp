@@ -79,6 +79,7 @@ struct Connection::Impl {
   State state = State::Idle;
   bool timedOut = false;
   bool cancelled = false;
+  bool closeReceived = false;          // the server's close frame came, with a code or without
   std::function<void()> failInLibrary; // tells the caller waiting in `open` or `receive`
   std::thread thread;
 
@@ -154,6 +155,17 @@ struct Connection::Impl {
       beast::get_lowest_layer(*secure).socket().close(ignored);
     if (plain)
       beast::get_lowest_layer(*plain).socket().close(ignored);
+  }
+
+  // Once the server's close frame is answered, the library waits for the
+  // server to end the connection, as it should; one that waits for us
+  // instead is left after kCloseWait.
+  void boundTeardown() {
+    deadline.expires_after(kCloseWait);
+    deadline.async_wait([this](const error_code &ec) {
+      if (!ec)
+        abandon();
+    });
   }
 
   using OpenDone = std::function<void(std::optional<Error>)>;
@@ -232,6 +244,13 @@ struct Connection::Impl {
                                return finish(describe(ec, Phase::Upgrade));
                              limits.handshake_timeout = kCloseWait;
                              stream.set_option(limits);
+                             stream.control_callback(
+                                 [this](ws::frame_type kind, beast::string_view) {
+                                   if (kind != ws::frame_type::close)
+                                     return;
+                                   closeReceived = true;
+                                   boundTeardown();
+                                 });
                              finish(std::nullopt);
                            });
   }
@@ -241,12 +260,11 @@ struct Connection::Impl {
     stream.async_read(buffer, [this, &stream, done](const error_code &ec, std::size_t) {
       if (ec) {
         state = State::Closed;
+        deadline.cancel();
         // After the server's close frame, the library answers it and ends
-        // the connection; a TLS peer that leaves without its own goodbye then
-        // hides the close behind a truncated stream.
-        if (stream.reason().code != ws::close_code::none)
-          return done(describe(ws::error::closed, Phase::Open));
-        return done(describe(ec, Phase::Open));
+        // the connection: however that ends (a TLS peer that leaves without
+        // its own goodbye, a server that never leaves), the stream was closed.
+        return done(describe(closeReceived ? ws::error::closed : ec, Phase::Open));
       }
       Message m{!stream.got_text(), beast::buffers_to_string(buffer.data())};
       buffer.consume(buffer.size());
