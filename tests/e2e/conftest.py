@@ -1,8 +1,12 @@
 """Fixtures: the fake Halvora server and a runner for the real zemk binary."""
 
 import os
+import pathlib
+import shutil
 import ssl
+import stat
 import subprocess
+import tempfile
 from dataclasses import dataclass
 
 import pytest
@@ -38,11 +42,13 @@ class Zemk:
         env.update(extra or {})
         return env
 
-    def __call__(self, *args, env=None, input=None, timeout=30):
+    def __call__(self, *args, env=None, input=None, timeout=30, user=None):
+        """Runs zemk to its end; `user`, a (uid, gid) pair, runs it as that user."""
+        as_user = {"user": user[0], "group": user[1], "extra_groups": []} if user else {}
         p = subprocess.run([self.binary, *map(str, args)], env=self.env(env),
                            input=input.encode() if isinstance(input, str) else input,
                            capture_output=True, timeout=timeout,
-                           stdin=None if input is not None else subprocess.DEVNULL)
+                           stdin=None if input is not None else subprocess.DEVNULL, **as_user)
         return Result(p.returncode, p.stdout.decode("utf-8", "replace"),
                       p.stderr.decode("utf-8", "replace"), p.stdout)
 
@@ -71,6 +77,26 @@ def workdir(tmp_path, monkeypatch):
     d.mkdir()
     monkeypatch.chdir(d)
     return d
+
+
+@pytest.fixture
+def user_dir(zemk):
+    """An ordinary user, as (uid, gid), and a directory of its own that it reaches: the
+    current user, or `nobody` when the suite runs as root (root may write any file)."""
+    user = (os.getuid(), os.getgid())
+    if user[0] == 0:
+        user = (65534, 65534)
+        path = os.path.dirname(zemk.binary)
+        while path != "/":
+            if not os.stat(path).st_mode & stat.S_IXOTH:
+                pytest.skip(f"{zemk.binary} cannot be run by an ordinary user")
+            path = os.path.dirname(path)
+    d = tempfile.mkdtemp(prefix="zemk-user-")
+    os.chown(d, *user)
+    try:
+        yield pathlib.Path(d), user
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
 
 
 @pytest.fixture

@@ -121,6 +121,40 @@ def test_unwritable_path(zemk, server, tmp_path, setup, reason):
     assert r.stdout == f"\u274c Failed to save screenshot: {target}: {reason}\n"
 
 
+def test_a_read_only_file_is_refused_and_left_as_it_was(zemk, server, user_dir):
+    directory, user = user_dir
+    target = directory / "reference.png"
+    target.write_bytes(b"reference")
+    os.chown(target, *user)
+    os.chmod(target, 0o444)
+    server.reply("/vm/screenshot", body=PNG)
+    r = zemk("screenshot", "vm1", "--output", target, *remote(server), user=user)
+    assert (r.status, r.stderr) == (0, "")
+    assert r.stdout == f"\u274c Failed to save screenshot: {target}: Permission denied\n"
+    assert target.read_bytes() == b"reference"
+    assert stat.S_IMODE(os.stat(target).st_mode) == 0o444
+    assert os.listdir(directory) == ["reference.png"]
+
+
+# Every name the file system takes (255 bytes here) can be written, new or replaced.
+@pytest.mark.parametrize("length,saved", [(250, True), (255, True), (256, False)])
+@pytest.mark.parametrize("exists", [False, True], ids=["new", "existing"])
+def test_long_file_names(zemk, server, workdir, length, saved, exists):
+    name = "s" * (length - 4) + ".png"
+    if exists and saved:
+        (workdir / name).write_bytes(b"old")
+    server.reply("/vm/screenshot", body=PNG)
+    r = zemk("screenshot", "vm1", "--output", name, *remote(server))
+    assert (r.status, r.stderr) == (0, "")
+    if saved:
+        assert r.stdout == SAVED + str(workdir / name) + "\n"
+        assert (workdir / name).read_bytes() == PNG
+        assert os.listdir(workdir) == [name]
+    else:
+        assert r.stdout == f"\u274c Failed to save screenshot: {workdir / name}: File name too long\n"
+        assert os.listdir(workdir) == []
+
+
 def test_quality_must_be_a_number(zemk, server):
     r = zemk("screenshot", "vm1", "--quality", "high", *remote(server))
     assert r.status == 64 and r.stderr.startswith("Error: ")

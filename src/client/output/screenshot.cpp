@@ -57,6 +57,18 @@ std::optional<fs::path> followLinks(fs::path path) {
   return std::nullopt;
 }
 
+// A name for the temporary file beside `target`, kept within what the
+// directory's file system takes for one name, so that every name it takes
+// for `target` works.
+std::string temporaryPattern(const fs::path &directory, const fs::path &target) {
+  constexpr std::string_view kSuffix = ".XXXXXX";
+  long longest = pathconf(directory.c_str(), _PC_NAME_MAX);
+  size_t room = longest > 0 ? static_cast<size_t>(longest) : 255;
+  room = room > kSuffix.size() + 1 ? room - kSuffix.size() - 1 : 0;
+  std::string name = "." + target.filename().string().substr(0, room) + std::string(kSuffix);
+  return (directory / name).string();
+}
+
 // Writes `bytes` straight into a special file (a FIFO, a device) that must
 // stay what it is.
 std::optional<std::string> writeInto(const fs::path &path, const fs::path &target,
@@ -81,11 +93,19 @@ std::optional<std::string> replaceFileContents(const fs::path &path, std::string
     return failure(path, ELOOP);
   fs::path target = *followed;
   struct stat existing {};
-  if (stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
-      !S_ISDIR(existing.st_mode))
+  const bool exists = stat(target.c_str(), &existing) == 0;
+  if (exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode))
     return writeInto(path, target, bytes);
+  // A file its owner made read-only keeps its contents: the file itself
+  // would refuse the write, so its replacement is refused the same way.
+  if (exists && S_ISREG(existing.st_mode)) {
+    int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+      return failure(path, errno);
+    close(fd);
+  }
   fs::path directory = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  std::string temporary = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string temporary = temporaryPattern(directory, target);
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0)
     return failure(path, errno);

@@ -20,7 +20,8 @@ void writeScreenshot(const http::Reply &reply, std::string_view path);
 // file in the same directory, which then takes the path's place. A symbolic
 // link is followed (also to a file still to be made) and stays a link; a
 // special file (a FIFO, a device) is written into directly and stays what it
-// is. On failure nothing at a regular `path` has changed and the result
-// describes why ("<path>: <reason>").
+// is. A regular file that refuses to be written (read-only) is refused as
+// the write would be. On failure nothing at a regular `path` has changed and
+// the result describes why ("<path>: <reason>").
 std::optional<std::string> replaceFileContents(const std::filesystem::path &path,
                                                std::string_view bytes);
