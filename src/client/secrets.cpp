@@ -33,37 +33,14 @@ void writePrompt(std::string_view prompt) {
   std::fflush(stdout);
 }
 
-// The next byte of stdin, or -1 at its end. A terminal is read directly, so
-// no copy of the secret stays in a stdio buffer; other input goes through
-// stdio, which the interactive shell shares when it reads lines from a pipe.
-int terminalByte() {
-  unsigned char c = 0;
-  for (;;) {
-    ssize_t n = read(STDIN_FILENO, &c, 1);
-    if (n < 0 && errno == EINTR)
-      continue;
-    return n == 1 ? c : -1;
-  }
-}
-
-int pipedByte() {
-  for (;;) {
-    errno = 0;
-    int c = std::getc(stdin);
-    if (c == EOF && std::ferror(stdin) && errno == EINTR) {
-      std::clearerr(stdin);
-      continue;
-    }
-    return c == EOF ? -1 : c;
-  }
-}
-
-// One line without its line end ("\n" or "\r\n"). Grows by copying and
-// wiping, so no stray copy of the secret is left in freed memory.
-std::string readSecretLine(int (*nextByte)()) {
+// One line of standard input without its line end ("\n" or "\r\n"), read
+// straight from the descriptor: no copy of the secret stays in a stdio
+// buffer, and a pipe keeps what follows the line for the shell that runs us.
+// Grows by copying and wiping, so no stray copy is left in freed memory.
+std::string readSecretLine() {
   std::string line;
   line.reserve(256);
-  for (int c = nextByte(); c >= 0 && c != '\n'; c = nextByte()) {
+  for (int c = terminal::readInputByte(); c >= 0 && c != '\n'; c = terminal::readInputByte()) {
     if (line.size() == line.capacity()) {
       std::string bigger;
       bigger.reserve(line.capacity() * 2);
@@ -112,12 +89,12 @@ std::string readPassword(std::string_view prompt) {
     writePrompt(prompt);
     if (!hidden)
       exitWithMessage("Unable to disable terminal echo while reading the password.", 1);
-    line = readSecretLine(terminalByte);
+    line = readSecretLine();
     if (!echoOff.restore())
       std::fputs("Unable to restore terminal echo after reading the password.\n", stderr);
   } else {
     writePrompt(prompt);
-    line = readSecretLine(pipedByte);
+    line = readSecretLine();
   }
   std::fputs("\n", stdout);
   std::fflush(stdout);

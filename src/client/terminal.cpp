@@ -278,6 +278,16 @@ ScreenSequences::~ScreenSequences() {
     slots[static_cast<size_t>(slot_)].state.store(kFree);
 }
 
+int readInputByte() {
+  unsigned char byte = 0;
+  for (;;) {
+    ssize_t n = read(STDIN_FILENO, &byte, 1);
+    if (n < 0 && errno == EINTR)
+      continue;
+    return n == 1 ? byte : -1;
+  }
+}
+
 unsigned resumeCount() { return resumes.load(); }
 
 std::string forTerminal(std::string_view text, int fd) {

@@ -94,6 +94,12 @@ private:
 // text from the server goes through this.
 std::string forTerminal(std::string_view text, int fd);
 
+// The next byte of standard input, or -1 at its end or on an error. Read
+// from the descriptor one byte at a time, never ahead: what a command leaves
+// of a pipe (the shell's next line, the lines a command run by the shell
+// reads itself) is still there for the next reader.
+int readInputByte();
+
 // How many times the process has continued after a stop; a screen of ours
 // that sees it move draws itself again.
 unsigned resumeCount();

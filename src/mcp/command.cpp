@@ -25,6 +25,23 @@ void printLine(const std::string &text) {
   std::fflush(stdout);
 }
 
+// Gives standard output back its own descriptor, saved in `saved`, when the
+// server returns: a shell that ran it goes on printing there.
+class StandardOutputReturn {
+public:
+  explicit StandardOutputReturn(int saved) : saved_(saved) {}
+  ~StandardOutputReturn() {
+    std::fflush(stdout);
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+  }
+  StandardOutputReturn(const StandardOutputReturn &) = delete;
+  StandardOutputReturn &operator=(const StandardOutputReturn &) = delete;
+
+private:
+  int saved_;
+};
+
 } // namespace
 
 const cli::CommandConfig &MCP::configuration() {
@@ -137,7 +154,10 @@ void MCP::run() {
   const int protocol = ::dup(STDOUT_FILENO);
   if (protocol < 0)
     throw cli::ValidationError("Could not set up stdout for the MCP protocol.");
-  // From here on only the writer reaches the client; any other output lands on standard error.
+  // Until the server returns only the writer reaches the client; any other
+  // output lands on standard error. Declared before the writer, which uses
+  // the saved descriptor, so that it outlives it.
+  const StandardOutputReturn givenBack(protocol);
   ::dup2(STDERR_FILENO, STDOUT_FILENO);
   std::signal(SIGPIPE, SIG_IGN);
   const ResolvedConfig config = resolveConnection(remote);

@@ -350,19 +350,15 @@ bool inputWithin(int ms) {
 }
 
 // One line of standard input without its line end; nothing at end of input.
+// Nothing past the line is taken: the command it names may read the lines
+// that follow it (a password, the watch screen's keys, MCP requests).
 std::optional<std::string> readPlainLine() {
   std::string line;
   bool any = false;
   for (;;) {
-    errno = 0;
-    int c = std::getc(stdin);
-    if (c == EOF) {
-      if (std::ferror(stdin) && errno == EINTR) {
-        std::clearerr(stdin);
-        continue;
-      }
+    int c = terminal::readInputByte();
+    if (c < 0)
       break;
-    }
     any = true;
     if (c == '\n') {
       if (!line.empty() && line.back() == '\r')

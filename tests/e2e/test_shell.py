@@ -241,6 +241,35 @@ def test_a_command_that_ends_the_process_ends_the_shell(zemk, server):
     assert r.stderr == direct.stderr
 
 
+PING = '{"jsonrpc":"2.0","id":1,"method":"ping"}'
+PONG = '{"id":1,"jsonrpc":"2.0","result":{}}'
+
+
+# A command that reads input itself takes the lines that follow it, and the shell
+# goes on with what it left; the MCP server reads to the end of input.
+@pytest.mark.parametrize("lines,paths,output", [
+    ("watch --interval 1\nq\nstart after\n", ["/vm/all", "/vm/start"], STARTED_TEXT + PROMPT),
+    ("unlock vm1\ntyped secret\nstart after\n",
+     ["/vm/unlock/challenge", "/vm/unlock", "/vm/start"], STARTED_TEXT + PROMPT),
+    (f"mcp\n{PING}\n", [], PONG + "\n" + PROMPT),
+], ids=["watch", "unlock", "mcp"])
+def test_a_command_reads_the_lines_that_follow_it(zemk, server, lines, paths, output):
+    server.reply("/vm/all", body={"vms": []})
+    server.reply("/vm/unlock/challenge", body={"nonce": "abc"})
+    server.reply("/vm/unlock", body={"result": "success", "message": "VM unlocked"})
+    server.reply("/vm/start", body=STARTED)
+    r = run_shell(zemk, server, lines)
+    assert r.status == 0
+    assert r.stdout.startswith(banner(server) + PROMPT) and r.stdout.endswith(output)
+    assert "typed secret" not in r.stdout and "after" not in r.stdout
+    assert server.paths() == paths
+    if paths:
+        assert server.requests[-1].query == [("name", "after")]
+        assert r.stderr == ""
+    else:
+        assert r.stderr == f"zemk mcp: serving 127.0.0.1:{server.port} in operate mode\n"
+
+
 # A terminal ------------------------------------------------------------------
 
 
@@ -367,6 +396,23 @@ def test_terminal_is_normal_while_a_command_runs(terminal, server):
     t.send("exit\r")
     status, _, err = t.wait()
     assert (status, err) == (0, "")
+
+
+def test_terminal_after_mcp_the_shell_has_its_output_back(terminal, server):
+    server.reply("/vm/start", body=STARTED)
+    t = terminal()
+    t.send("mcp\r")
+    t.expect("\r\n")
+    t.send(PING + "\n")
+    t.expect(PONG + "\r\n")
+    t.send("\x04")                  # the end of the server's input
+    t.expect(redraw(""))
+    t.send("start after\r")
+    t.expect("\r\n" + STARTED_TEXT.replace("\n", "\r\n") + redraw(""))
+    t.send("\x04")
+    status, _, err = t.wait()
+    assert (status, err) == (0, f"zemk mcp: serving 127.0.0.1:{server.port} in operate mode\n")
+    assert started_names(server) == [[("name", "after")]]
 
 
 def test_terminal_input_with_redirected_output_reads_plain_lines(zemk, server):
