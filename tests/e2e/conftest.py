@@ -44,7 +44,9 @@ class Zemk:
 
     def __call__(self, *args, env=None, input=None, timeout=30, user=None):
         """Runs zemk to its end; `user`, a (uid, gid) pair, runs it as that user."""
-        as_user = {"user": user[0], "group": user[1], "extra_groups": []} if user else {}
+        as_user = {}
+        if user and user[0] != os.geteuid():
+            as_user = {"user": user[0], "group": user[1], "extra_groups": []}
         p = subprocess.run([self.binary, *map(str, args)], env=self.env(env),
                            input=input.encode() if isinstance(input, str) else input,
                            capture_output=True, timeout=timeout,

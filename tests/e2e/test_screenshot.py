@@ -137,11 +137,13 @@ def test_a_read_only_file_is_refused_and_left_as_it_was(zemk, server, user_dir):
 
 
 # Every name the file system takes (255 bytes here) can be written, new or replaced.
-@pytest.mark.parametrize("length,saved", [(250, True), (255, True), (256, False)])
-@pytest.mark.parametrize("exists", [False, True], ids=["new", "existing"])
-def test_long_file_names(zemk, server, workdir, length, saved, exists):
+@pytest.mark.parametrize("length,exists,saved", [
+    (250, False, True), (250, True, True), (255, False, True), (255, True, True),
+    (256, False, False),
+])
+def test_long_file_names(zemk, server, workdir, length, exists, saved):
     name = "s" * (length - 4) + ".png"
-    if exists and saved:
+    if exists:
         (workdir / name).write_bytes(b"old")
     server.reply("/vm/screenshot", body=PNG)
     r = zemk("screenshot", "vm1", "--output", name, *remote(server))
