@@ -81,10 +81,8 @@ void printListResponse(const http::Reply &reply, std::string_view format, std::s
   if (printResultError(*body))
     return;
   // Any other answer to a failed request says nothing about the list: never "(none)".
-  if (!isSuccessStatus(reply.status)) {
-    printLine(formatHTTPErrorText(*reply.body, reply.status));
+  if (printFailedStatus(reply))
     return;
-  }
   auto rows = body->find(std::string(key));
   if (rows != body->end() && rows->is_array() && !rows->empty() &&
       std::all_of(rows->begin(), rows->end(),

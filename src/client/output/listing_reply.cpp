@@ -19,9 +19,7 @@ std::optional<nlohmann::json> listingObject(const http::Reply &reply, std::strin
     return std::nullopt;
   auto object = replyObject(reply);
   // Any other answer to a failed request says nothing about the listing: never an empty one.
-  if (object && !isSuccessStatus(reply.status)) {
-    printLine(formatHTTPErrorText(*reply.body, reply.status));
+  if (object && printFailedStatus(reply))
     return std::nullopt;
-  }
   return object;
 }

@@ -53,6 +53,13 @@ bool printReplyFailure(const http::Reply &reply) {
   return true;
 }
 
+bool printFailedStatus(const http::Reply &reply) {
+  if (isSuccessStatus(reply.status))
+    return false;
+  printLine(formatHTTPErrorText(*reply.body, reply.status));
+  return true;
+}
+
 bool printCommonReply(const http::Reply &reply, std::string_view format) {
   if (printReplyFailure(reply))
     return true;
@@ -115,10 +122,8 @@ std::string formatHTTPErrorJSON(std::string_view body, long status) {
 void printActionResult(const http::Reply &reply) {
   if (printReplyFailure(reply))
     return;
-  if (!isSuccessStatus(reply.status)) {
-    printLine(formatHTTPErrorText(*reply.body, reply.status));
+  if (printFailedStatus(reply))
     return;
-  }
   auto value = parseBody(reply);
   if (!value || !value->is_object()) {
     printLine(bodyText(reply));
@@ -154,10 +159,8 @@ void printTokenResult(const http::Reply &reply) {
     printLine("❌ Invalid response");
     return;
   }
-  if (!isSuccessStatus(reply.status)) {
-    printLine(formatHTTPErrorText(*reply.body, reply.status));
+  if (printFailedStatus(reply))
     return;
-  }
   auto value = parseBody(reply);
   auto result = value ? fields::string(*value, "result") : std::nullopt;
   if (!result) {

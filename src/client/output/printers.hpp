@@ -39,6 +39,10 @@ inline bool isSuccessStatus(long status) { return status >= 200 && status <= 299
 // Steps 1-3: prints the failure and returns true when there is no body to show.
 bool printReplyFailure(const http::Reply &reply);
 
+// Step 4 in text form: prints the HTTP error line and returns true when the
+// status is outside 200-299. For a reply that passed printReplyFailure.
+bool printFailedStatus(const http::Reply &reply);
+
 // Steps 1-5: prints and returns true when the reply is a failure or JSON
 // output was asked for; false leaves the printer's own text rendering.
 bool printCommonReply(const http::Reply &reply, std::string_view format);

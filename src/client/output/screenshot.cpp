@@ -126,10 +126,8 @@ std::optional<std::string> replaceFileContents(const fs::path &path, std::string
 void writeScreenshot(const http::Reply &reply, std::string_view path) {
   if (printReplyFailure(reply))
     return;
-  if (!isSuccessStatus(reply.status)) {
-    printLine(formatHTTPErrorText(*reply.body, reply.status));
+  if (printFailedStatus(reply))
     return;
-  }
   if (auto error = errorObjectText(reply)) {
     printLine("❌ " + *error);
     return;

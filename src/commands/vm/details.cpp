@@ -39,10 +39,8 @@ void printIPAddresses(const http::Reply &reply) {
     return;
   }
   // A refused token or a missing VM is a failure, never a VM state.
-  if (!isSuccessStatus(reply.status)) {
-    printLine(formatHTTPErrorText(*reply.body, reply.status));
+  if (printFailedStatus(reply))
     return;
-  }
   printLine(fields::textOr(*object, "state", "unknown") == "stopped"
                 ? "VM is not running"
                 : "No IP address found (VM may still be booting)");

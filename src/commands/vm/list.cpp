@@ -169,17 +169,19 @@ void printVMList(const ResolvedConfig &config, const std::string &format) {
     // Standard output is read as JSON: it carries the server's body as it
     // came, whatever its status, and nothing else. A failure to reach the
     // server is named on standard error.
+    auto unreachable = [](std::string_view why) {
+      printErrorLine(std::string(kUnreachable) + ": " + std::string(why));
+    };
     auto address = vmListURL(config);
     if (!address) {
-      printErrorLine("❌ Could not reach Halvora API: " + std::string(kAPIURLFailure));
+      unreachable(kAPIURLFailure);
       return;
     }
-    auto printBody = [](const http::Reply &reply) {
+    auto printBody = [&](const http::Reply &reply) {
       if (reply.body)
         printLine(bodyText(reply));
       else
-        printErrorLine("❌ Could not reach Halvora API: " +
-                       (reply.error ? reply.error->description : "Invalid HTTP response"));
+        unreachable(reply.error ? reply.error->description : "Invalid HTTP response");
     };
     performGET(*address, config.token, printBody, http::kShortTimeout);
     return;
@@ -187,7 +189,7 @@ void printVMList(const ResolvedConfig &config, const std::string &format) {
   auto entries = fetchWatchEntries(config);
   std::string out;
   if (!entries) {
-    out = "❌ Could not reach Halvora API\n";
+    out = std::string(kUnreachable) + "\n";
   } else if (entries->empty()) {
     out = "(none)\n";
   } else {

@@ -52,6 +52,9 @@ struct VMTableWords {
 inline constexpr VMTableWords kListTableWords{"NAME", "STATE",    "OS",
                                               "CPU",  "  MEMORY", "  IP ADDRESS"};
 
+// What the list and the watch screen show when no VM list came.
+inline constexpr std::string_view kUnreachable = "❌ Could not reach Halvora API";
+
 // The VM table laid out in user-perceived characters. Cells longer than their
 // column are written whole; trailing spaces are kept.
 struct VMTable {

@@ -145,7 +145,7 @@ void runWatchLoop(const ResolvedConfig &config, std::int64_t interval) {
     if (shown)
       renderWatchFrame(*shown, interval);
     else
-      writeOut("\x1b[H\x1b[2K❌ Could not reach Halvora API\n");
+      writeOut("\x1b[H\x1b[2K" + std::string(kUnreachable) + "\n");
   };
   unsigned resumed = terminal::resumeCount();
   while (isRunning() && !outputGone()) {
